@@ -1,0 +1,370 @@
+#include "UnidadMenuPrincipal.h"
+#include "ui_UnidadMenuPrincipal.h"
+
+#include "ImageList1.h"
+#include "Mensajes.h"
+#include "UnidadAcercaDe.h"
+#include "connection/UnidadModuloDatos.h"
+#include "connection/UnidadPeticionUsuario.h"
+#include "platform/db/mysql/MySqlConnection.h"
+#include "platform/db/oci/OciConnection.h"
+#include "platform/db/odbc/OdbcConnection.h"
+#include "platform/TextCodec.h"
+#include "platform/TextFile.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTableView>
+#include <QToolButton>
+
+TformMenuPrincipal *formMenuPrincipal = nullptr;
+
+namespace {
+
+const QStringList kFiltroSQL = {
+    QStringLiteral("Fichero SQL (*.sql)"),
+    QStringLiteral("Fichero de texto (*.txt)"),
+    // Files without an extension must show too, as on Windows.
+    QStringLiteral("Todos los ficheros (*)"),
+};
+
+} // namespace
+
+TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
+    : QMainWindow(parent), ui(new Ui::TformMenuPrincipal)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("formMenuPrincipal"));
+    ui->Splitter1->setSizes({180, 140});
+    ui->Splitter1->setStretchFactor(0, 0);
+    ui->Splitter1->setStretchFactor(1, 1);
+    ui->grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    const std::pair<QAction *, int> icons[] = {
+        {ui->actSalir, 0}, {ui->actConectar, 7}, {ui->actEjecutarSQL, 3},
+        {ui->actGuardarSQL, 11}, {ui->actAbrirSQL, 9}, {ui->actDesconectar, 5},
+    };
+    for (const auto &[action, index] : icons)
+        action->setIcon(ImageList1::icon(index));
+    for (QAction *action : findChildren<QAction *>())
+        action->setShortcutContext(Qt::WindowShortcut);
+
+    buildToolBar();
+    buildStatusBar();
+    bindActions();
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(ui->actNumeroRegistros);
+    connect(ui->grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(ui->grid->viewport()->mapToGlobal(pos)); });
+
+    ui->txtSQL->installEventFilter(this);
+    ui->txtSQLUltima->installEventFilter(this);
+
+    Mensajes::proteger([this] { FormCreate(); });
+}
+
+TformMenuPrincipal::~TformMenuPrincipal()
+{
+    if (formMenuPrincipal == this)
+        formMenuPrincipal = nullptr;
+    delete ui;
+}
+
+void TformMenuPrincipal::buildToolBar()
+{
+    ui->bbConexionBD->setFixedWidth(90);
+    ui->bbPrincipal->setMinimumHeight(22);
+
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    PopupMenu2->addActions({ui->actSQLAdEstadoBD, ui->actSQLAdEstadisticasUsuario, ui->actSQLAdUltimasSQL});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addActions({ui->actSQLCrearTableSpace, ui->actSQLCreacionUsuario, ui->actSQLCreacionTabla,
+                            ui->actSQLInsertarRegistroTabla});
+    PopupMenu2->addSeparator();
+    PopupMenu2->addActions({ui->actSQLRolCrear, ui->actSQLRolAsignarPriv, ui->actSQLRolAsignarRolUsuario,
+                            ui->actSQLRolEliminar});
+
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    PopupMenu3->addActions({ui->actSQLMySQLMostrarTablas, ui->actSQLMySQLDescripcionTabla});
+
+    auto dropDown = [this](const QString &name, QAction *defaultAction, QMenu *menu) {
+        auto *button = new QToolButton(ui->bbPrincipal);
+        button->setObjectName(name);
+        button->setDefaultAction(defaultAction);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        button->setAutoRaise(true);
+        return button;
+    };
+    // Items after "Guardar SQL" and "Abrir fichero SQL", in tool-bar order.
+    bSeparador = ui->bbPrincipal->addSeparator();
+    bSeparador->setObjectName(QStringLiteral("bSeparador"));
+    bSQLOracle = ui->bbPrincipal->addWidget(dropDown(QStringLiteral("bSQLOracle"), ui->actSQLAdEstadoBD, PopupMenu2));
+    bSQLOracle->setObjectName(QStringLiteral("bSQLOracleAccion"));
+    bSQLMysql = ui->bbPrincipal->addWidget(dropDown(QStringLiteral("bSQLMysql"), ui->actSQLMySQLMostrarTablas, PopupMenu3));
+    bSQLMysql->setObjectName(QStringLiteral("bSQLMysqlAccion"));
+    ui->bbPrincipal->addSeparator();
+    ui->bbPrincipal->addAction(ui->actSalir);
+    bSeparador->setVisible(false);
+    bSQLOracle->setVisible(false);
+    bSQLMysql->setVisible(false);
+}
+
+void TformMenuPrincipal::buildStatusBar()
+{
+    const int widths[] = {350, 150, 50};
+    for (int i = 0; i < 3; ++i) {
+        auto *label = new QLabel(this);
+        label->setObjectName(QStringLiteral("panel%1").arg(i));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setMinimumWidth(widths[i]);
+        if (i < 2)
+            label->setFixedWidth(widths[i]);
+        ui->be->addWidget(label, i == 2 ? 1 : 0);
+        m_panels[i] = label;
+    }
+}
+
+void TformMenuPrincipal::bindActions()
+{
+    using Mensajes::manejador;
+    const std::pair<QAction *, void (TformMenuPrincipal::*)()> bindings[] = {
+        {ui->actSalir, &TformMenuPrincipal::actSalirExecute},
+        {ui->actConectar, &TformMenuPrincipal::actConectarExecute},
+        {ui->actDesconectar, &TformMenuPrincipal::actDesconectarExecute},
+        {ui->actAbrirSQL, &TformMenuPrincipal::actAbrirSQLExecute},
+        {ui->actGuardarSQL, &TformMenuPrincipal::actGuardarSQLExecute},
+        {ui->actAcercaDe, &TformMenuPrincipal::actAcercaDeExecute},
+        {ui->actMySQLNativoScript, &TformMenuPrincipal::actMySQLNativoScriptExecute},
+        {ui->actEjecutarSQL, &TformMenuPrincipal::actEjecutarSQLExecute},
+        {ui->actNumeroRegistros, &TformMenuPrincipal::actNumeroRegistrosExecute},
+        {ui->actSQLRolCrear, &TformMenuPrincipal::actSQLRolCrearExecute},
+        {ui->actSQLRolAsignarPriv, &TformMenuPrincipal::actSQLRolAsignarPrivExecute},
+        {ui->actSQLRolAsignarRolUsuario, &TformMenuPrincipal::actSQLRolAsignarRolUsuarioExecute},
+        {ui->actSQLRolEliminar, &TformMenuPrincipal::actSQLRolEliminarExecute},
+        {ui->actSQLAdEstadoBD, &TformMenuPrincipal::actSQLAdEstadoBDExecute},
+        {ui->actSQLAdEstadisticasUsuario, &TformMenuPrincipal::actSQLAdEstadisticasUsuarioExecute},
+        {ui->actSQLAdUltimasSQL, &TformMenuPrincipal::actSQLAdUltimasSQLExecute},
+        {ui->actSQLCrearTableSpace, &TformMenuPrincipal::actSQLCrearTableSpaceExecute},
+        {ui->actSQLCreacionUsuario, &TformMenuPrincipal::actSQLCreacionUsuarioExecute},
+        {ui->actSQLCreacionTabla, &TformMenuPrincipal::actSQLCreacionTablaExecute},
+        {ui->actSQLInsertarRegistroTabla, &TformMenuPrincipal::actSQLInsertarRegistroTablaExecute},
+        {ui->actSQLMySQLMostrarTablas, &TformMenuPrincipal::actSQLMySQLMostrarTablasExecute},
+        {ui->actSQLMySQLDescripcionTabla, &TformMenuPrincipal::actSQLMySQLDescripcionTablaExecute},
+    };
+    for (const auto &[action, handler] : bindings)
+        connect(action, &QAction::triggered, this, manejador(this, handler));
+    connect(ui->tab, &QTabWidget::currentChanged, this, manejador(this, &TformMenuPrincipal::tabChange));
+}
+
+QPlainTextEdit *TformMenuPrincipal::txtSQL() const { return ui->txtSQL; }
+QPlainTextEdit *TformMenuPrincipal::txtSQLUltima() const { return ui->txtSQLUltima; }
+QTableView *TformMenuPrincipal::grid() const { return ui->grid; }
+
+QString TformMenuPrincipal::panel(int index) const
+{
+    return m_panels[index]->text();
+}
+
+void TformMenuPrincipal::setPanel(int index, const QString &text)
+{
+    m_panels[index]->setText(text);
+}
+
+void TformMenuPrincipal::setGridSource(QAbstractItemModel *source)
+{
+    if (ui->grid->model() != source)
+        ui->grid->setModel(source);
+}
+
+QAction *TformMenuPrincipal::accion(const QString &name) const
+{
+    return findChild<QAction *>(name);
+}
+
+QString TformMenuPrincipal::rutaUltimaSQL()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ultimasql.sql");
+}
+
+bool TformMenuPrincipal::event(QEvent *event)
+{
+    // Hints go to panel 0; the other panels keep their texts.
+    if (event->type() == QEvent::StatusTip) {
+        setPanel(0, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TformMenuPrincipal::eventFilter(QObject *watched, QEvent *event)
+{
+    // The editors would take Ctrl+A, Ctrl+S and Ctrl+G for themselves; the actions win.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (QAction *action : findChildren<QAction *>()) {
+            if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TformMenuPrincipal::setVisible(bool visible)
+{
+    if (visible && !m_shown) {
+        m_shown = true;
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+            move(screen->availableGeometry().center() - rect().center());
+        Mensajes::proteger([this] { FormShow(); });
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void TformMenuPrincipal::closeEvent(QCloseEvent *event)
+{
+    Mensajes::proteger([this] { FormClose(); });
+    event->accept();
+}
+
+void TformMenuPrincipal::FormCreate()
+{
+    const QString path = rutaUltimaSQL();
+    if (QFile::exists(path)) {
+        // LF CR is the join of an executed statement: one break, not two.
+        ui->txtSQLUltima->setPlainText(TextCodec::normalizeBreaks(TextFile::read(path), true));
+    }
+}
+
+void TformMenuPrincipal::FormShow()
+{
+    actConectarExecute();
+}
+
+void TformMenuPrincipal::FormClose()
+{
+    TextFile::write(rutaUltimaSQL(), ui->txtSQLUltima->toPlainText());
+}
+
+void TformMenuPrincipal::tabChange()
+{
+    ui->actEjecutarSQL->setEnabled(ui->tab->currentWidget() == ui->tabSQL);
+}
+
+void TformMenuPrincipal::actSalirExecute()
+{
+    close();
+}
+
+void TformMenuPrincipal::actConectarExecute()
+{
+    QWidget *dialogo = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("formIncioSesion"))
+            dialogo = w;
+    }
+    if (!dialogo) {
+        formIncioSesion = new TformIncioSesion();
+        dialogo = formIncioSesion;
+    }
+    static_cast<QDialog *>(dialogo)->exec();
+    // The editor may be on the hidden sheet; the user is taken back to it.
+    ui->tab->setCurrentWidget(ui->tabSQL);
+    ui->txtSQL->setFocus();
+}
+
+void TformMenuPrincipal::actDesconectarExecute()
+{
+    md->bd->close();
+    md->bdNativoOracle->close();
+    md->bdNativoMySQL->close();
+}
+
+void TformMenuPrincipal::actAbrirSQLExecute()
+{
+    QFileDialog dlAbrir(this);
+    dlAbrir.setObjectName(QStringLiteral("dlAbrir"));
+    dlAbrir.setOption(QFileDialog::DontUseNativeDialog);
+    dlAbrir.setWindowTitle(QStringLiteral("Abrir fichero SQL..."));
+    dlAbrir.setDefaultSuffix(QStringLiteral("sql"));
+    dlAbrir.setNameFilters(kFiltroSQL);
+    dlAbrir.setAcceptMode(QFileDialog::AcceptOpen);
+    dlAbrir.setFileMode(QFileDialog::AnyFile);
+    if (dlAbrir.exec() != QDialog::Accepted || dlAbrir.selectedFiles().isEmpty())
+        return;
+    const QString texto = TextFile::read(dlAbrir.selectedFiles().constFirst());
+    ui->txtSQL->setPlainText(TextCodec::normalizeBreaks(texto));
+}
+
+void TformMenuPrincipal::actGuardarSQLExecute()
+{
+    QFileDialog dlguardar(this);
+    dlguardar.setObjectName(QStringLiteral("dlguardar"));
+    dlguardar.setOption(QFileDialog::DontUseNativeDialog);
+    dlguardar.setOption(QFileDialog::DontConfirmOverwrite);
+    dlguardar.setWindowTitle(QStringLiteral("Guardar SQL..."));
+    dlguardar.setDefaultSuffix(QStringLiteral("sql"));
+    dlguardar.setNameFilters(kFiltroSQL);
+    dlguardar.setAcceptMode(QFileDialog::AcceptSave);
+    if (dlguardar.exec() != QDialog::Accepted || dlguardar.selectedFiles().isEmpty())
+        return;
+    TextFile::write(dlguardar.selectedFiles().constFirst(), ui->txtSQL->toPlainText());
+}
+
+void TformMenuPrincipal::actAcercaDeExecute()
+{
+    TformAcercaDe acercaDe(this);
+    acercaDe.exec();
+}
+
+void TformMenuPrincipal::actMySQLNativoScriptExecute()
+{
+}
+
+void TformMenuPrincipal::actEjecutarSQLExecute()
+{
+}
+
+void TformMenuPrincipal::actNumeroRegistrosExecute()
+{
+}
+
+void TformMenuPrincipal::gridEditButtonClick()
+{
+}
+
+void TformMenuPrincipal::placeTemplate(const QString &text)
+{
+    Q_UNUSED(text);
+}
+
+void TformMenuPrincipal::actSQLRolCrearExecute() {}
+void TformMenuPrincipal::actSQLRolAsignarPrivExecute() {}
+void TformMenuPrincipal::actSQLRolAsignarRolUsuarioExecute() {}
+void TformMenuPrincipal::actSQLRolEliminarExecute() {}
+void TformMenuPrincipal::actSQLAdEstadoBDExecute() {}
+void TformMenuPrincipal::actSQLAdEstadisticasUsuarioExecute() {}
+void TformMenuPrincipal::actSQLAdUltimasSQLExecute() {}
+void TformMenuPrincipal::actSQLCrearTableSpaceExecute() {}
+void TformMenuPrincipal::actSQLCreacionUsuarioExecute() {}
+void TformMenuPrincipal::actSQLCreacionTablaExecute() {}
+void TformMenuPrincipal::actSQLInsertarRegistroTablaExecute() {}
+void TformMenuPrincipal::actSQLMySQLMostrarTablasExecute() {}
+void TformMenuPrincipal::actSQLMySQLDescripcionTablaExecute() {}

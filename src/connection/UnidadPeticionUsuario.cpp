@@ -1,0 +1,277 @@
+#include "UnidadPeticionUsuario.h"
+#include "ui_UnidadPeticionUsuario.h"
+
+#include "OrigenesODBC.h"
+#include "UnidadModuloDatos.h"
+#include "app/Mensajes.h"
+#include "app/UnidadMenuPrincipal.h"
+#include "platform/CredentialStore.h"
+#include "platform/db/Connection.h"
+#include "platform/db/oci/OciLibrary.h"
+#include "settings/UnidadProcedimientos.h"
+
+#include <QCryptographicHash>
+#include <QSysInfo>
+#include <QKeyEvent>
+#include <QStatusTipEvent>
+#include <QStyle>
+
+TformIncioSesion *formIncioSesion = nullptr;
+
+namespace {
+
+const QString kSeccion = QStringLiteral("Conexión");
+
+} // namespace
+
+TformIncioSesion::TformIncioSesion(QWidget *parent)
+    : QDialog(parent), ui(new Ui::TformIncioSesion)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("formIncioSesion"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(320, 319);
+    ui->bAceptar->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    ui->bCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ui->txtServicio->clear();
+    ui->txtPuerto->clear();
+    ui->txtODBC->setCurrentIndex(-1);
+    ui->txtProtocolo->setCurrentIndex(-1);
+    ui->lServicio->hide();
+    ui->txtServicio->hide();
+    ui->lODBC->hide();
+    ui->txtODBC->hide();
+    ui->lVersion->hide();
+    ui->txtProtocolo->hide();
+    ui->lPuerto->hide();
+    ui->txtPuerto->hide();
+
+    using Mensajes::manejador;
+    for (QRadioButton *boton : {ui->opNativoOracle, ui->opNativoMySQL, ui->opODBC}) {
+        connect(boton, &QRadioButton::toggled, this, [this](bool marcado) {
+            if (marcado)
+                Mensajes::proteger([this] { opNativoOracleClick(); });
+        });
+    }
+    // Only what the user types or picks runs the change handler.
+    for (QComboBox *caja : {ui->txtODBC, ui->txtServicio}) {
+        connect(caja->lineEdit(), &QLineEdit::textEdited, this, manejador(this, &TformIncioSesion::txtODBCChange));
+        connect(caja, &QComboBox::activated, this, manejador(this, &TformIncioSesion::txtODBCChange));
+    }
+    connect(ui->bAceptar, &QPushButton::clicked, this, manejador(this, &TformIncioSesion::bAceptarClick));
+    connect(ui->bCancelar, &QPushButton::clicked, this, manejador(this, &TformIncioSesion::bCancelarClick));
+}
+
+TformIncioSesion::~TformIncioSesion()
+{
+    if (formIncioSesion == this)
+        formIncioSesion = nullptr;
+    delete ui;
+}
+
+bool TformIncioSesion::event(QEvent *event)
+{
+    // Hints reach the main window's status bar, as every hint of the program does.
+    if (event->type() == QEvent::StatusTip) {
+        if (formMenuPrincipal)
+            formMenuPrincipal->setPanel(0, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    if (event->type() == QEvent::ToolTip)
+        return true;
+    return QDialog::event(event);
+}
+
+void TformIncioSesion::keyPressEvent(QKeyEvent *event)
+{
+    // Esc is the Cancelar button; the close box only closes.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ui->bCancelar->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TformIncioSesion::setVisible(bool visible)
+{
+    if (visible && !m_abierto) {
+        m_abierto = true;
+        Mensajes::proteger([this] { FormShow(); });
+        ui->txtUsuario->setFocus();
+    }
+    QDialog::setVisible(visible);
+}
+
+void TformIncioSesion::marcar(QRadioButton *boton, bool marcado)
+{
+    if (!marcado || boton->isChecked())
+        return;
+    {
+        const QSignalBlocker bloqueo(boton);
+        boton->setChecked(true);
+    }
+    opNativoOracleClick();
+}
+
+QString TformIncioSesion::claveCredencial()
+{
+    return QStringLiteral("Conexión ") + rutaFicheroIni();
+}
+
+QString TformIncioSesion::referenciaContrasena()
+{
+    // Braces and a hash of the settings file: nothing a user types by chance.
+    const QByteArray hash = QCryptographicHash::hash(claveCredencial().toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("{llavero:") + QString::fromLatin1(hash.left(16)) + u'}';
+}
+
+QString TformIncioSesion::leerContrasenaRecordada() const
+{
+    const QString guardada = leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
+    if (guardada != referenciaContrasena())
+        return guardada;
+    return CredentialStore::read(claveCredencial()).value_or(QString());
+}
+
+QString TformIncioSesion::contrasenaParaGuardar() const
+{
+    const QString contrasena = ui->txtContrasena->text();
+    if (contrasena.isEmpty())
+        return {};
+    // Without a credential store the password is not remembered at all.
+    return CredentialStore::write(claveCredencial(), contrasena) ? referenciaContrasena() : QString();
+}
+
+void TformIncioSesion::FormShow()
+{
+    ui->opRecordar->setChecked(leerIniBool(kSeccion, QStringLiteral("Recordar usuario"), false));
+    if (ui->opRecordar->isChecked()) {
+        ui->txtUsuario->setText(leerIniCadena(kSeccion, QStringLiteral("Usuario"), QString()));
+        ui->txtContrasena->setText(leerContrasenaRecordada());
+        ui->txtServicio->setEditText(leerIniCadena(kSeccion, QStringLiteral("Servicio"), QString()));
+        ui->txtTipoBD->setText(leerIniCadena(kSeccion, QStringLiteral("Tipo BD"), QString()));
+        ui->txtProtocolo->setEditText(leerIniCadena(kSeccion, QStringLiteral("Protocolo"), QStringLiteral("mysql-4.1")));
+        ui->txtPuerto->setText(leerIniCadena(kSeccion, QStringLiteral("Puerto"), QStringLiteral("3306")));
+        ui->txtODBC->setEditText(leerIniCadena(kSeccion, QStringLiteral("ODBC"), QString()));
+        ui->txtServidor->setText(leerIniCadena(kSeccion, QStringLiteral("Servidor"), QSysInfo::machineHostName()));
+        ui->txtBD->setText(leerIniCadena(kSeccion, QStringLiteral("BD"), QString()));
+        if (!ui->txtODBC->currentText().isEmpty())
+            obtenerDatosFinales(ui->txtODBC->currentText(), true);
+    }
+    marcar(ui->opNativoOracle, leerIniBool(kSeccion, QStringLiteral("Tipo de conexión - Oracle"), true));
+    marcar(ui->opNativoMySQL, leerIniBool(kSeccion, QStringLiteral("Tipo de conexión - MySQL"), false));
+    marcar(ui->opODBC, leerIniBool(kSeccion, QStringLiteral("Tipo de conexión - ODBC"), false));
+
+    const QString texto = ui->txtODBC->currentText();
+    ui->txtODBC->clear();
+    ui->txtODBC->addItems(obtenerOrigenesODBC(true));
+    ui->txtODBC->setCurrentIndex(-1);
+    ui->txtODBC->setEditText(texto);
+}
+
+void TformIncioSesion::opNativoOracleClick()
+{
+    const bool oracle = ui->opNativoOracle->isChecked();
+    const bool mysql = ui->opNativoMySQL->isChecked();
+    const bool odbc = ui->opODBC->isChecked();
+    ui->lServicio->setVisible(oracle);
+    ui->txtServicio->setVisible(oracle);
+    ui->lServidor->setVisible(!oracle);
+    ui->txtServidor->setVisible(!oracle);
+    ui->lbd->setVisible(!oracle);
+    ui->txtBD->setVisible(!oracle);
+    ui->lODBC->setVisible(odbc);
+    ui->txtODBC->setVisible(odbc);
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->lVersion, ui->txtProtocolo, ui->lPuerto, ui->txtPuerto})
+        w->setVisible(mysql);
+
+    if (oracle) {
+        ui->txtTipoBD->setText(QStringLiteral("Oracle"));
+        ui->txtODBC->setEditText(QString());
+        const QString texto = ui->txtServicio->currentText();
+        ui->txtServicio->clear();
+        ui->txtServicio->setEditText(texto);
+        ui->txtServicio->addItems(OciLibrary::serviceNames());
+        ui->txtServicio->setCurrentIndex(-1);
+        ui->txtServicio->setEditText(texto);
+    } else if (mysql) {
+        ui->txtTipoBD->setText(QStringLiteral("MySQL"));
+        ui->txtODBC->setEditText(QString());
+        ui->txtBD->setEnabled(true);
+    }
+    ui->txtUsuario->setFocus();
+}
+
+void TformIncioSesion::txtODBCChange()
+{
+    obtenerDatosFinales(ui->txtODBC->currentText(), true);
+}
+
+void TformIncioSesion::obtenerDatosFinales(const QString &nombre, bool deSistema)
+{
+    const DatosOrigenODBC datos = obtenerDatosODBC(nombre, deSistema);
+    ui->txtBD->setText(datos.bdOrigen);
+    ui->txtTipoBD->setText(datos.tipoOrigen);
+    ui->txtServidor->setText(datos.servidorOrigen);
+    if (!datos.usuarioOrigen.isEmpty())
+        ui->txtUsuario->setText(datos.usuarioOrigen);
+    if (!datos.contrasenaOrigen.isEmpty())
+        ui->txtContrasena->setText(datos.contrasenaOrigen);
+}
+
+void TformIncioSesion::bAceptarClick()
+{
+    md->cerrarConexiones();
+
+    conexionActual.usuario = ui->txtUsuario->text();
+    conexionActual.contrasena = ui->txtContrasena->text();
+    conexionActual.odbc = ui->txtODBC->currentText();
+    conexionActual.tipoBD = ui->txtTipoBD->text();
+    conexionActual.servidor = ui->txtServidor->text();
+    conexionActual.servicio = ui->txtServicio->currentText();
+    conexionActual.nativoOracle = ui->opNativoOracle->isChecked();
+    conexionActual.nativoMySQL = ui->opNativoMySQL->isChecked();
+    conexionActual.conexionODBC = ui->opODBC->isChecked();
+    const QString puertoTexto = ui->txtPuerto->text();
+    const auto puerto = textoAEntero(puertoTexto);
+    if (puerto)
+        conexionActual.puerto = *puerto;
+    else if (conexionActual.nativoMySQL)
+        throw Error(QStringLiteral("'%1' no es un valor entero válido").arg(puertoTexto));
+    conexionActual.protocolo = ui->txtProtocolo->currentText();
+
+    escribirIniBool(kSeccion, QStringLiteral("Recordar usuario"), ui->opRecordar->isChecked());
+    escribirIniBool(kSeccion, QStringLiteral("Tipo de conexión - Oracle"), ui->opNativoOracle->isChecked());
+    escribirIniBool(kSeccion, QStringLiteral("Tipo de conexión - MySQL"), ui->opNativoMySQL->isChecked());
+    escribirIniBool(kSeccion, QStringLiteral("Tipo de conexión - ODBC"), ui->opODBC->isChecked());
+    if (ui->opRecordar->isChecked()) {
+        escribirIniCadena(kSeccion, QStringLiteral("Usuario"), ui->txtUsuario->text());
+        escribirIniCadena(kSeccion, QStringLiteral("Contraseña"), contrasenaParaGuardar());
+        escribirIniCadena(kSeccion, QStringLiteral("ODBC"), ui->txtODBC->currentText());
+        escribirIniCadena(kSeccion, QStringLiteral("Tipo BD"), ui->txtTipoBD->text());
+        escribirIniCadena(kSeccion, QStringLiteral("Servicio"), ui->txtServicio->currentText());
+        escribirIniCadena(kSeccion, QStringLiteral("Protocolo"), ui->txtProtocolo->currentText());
+        escribirIniCadena(kSeccion, QStringLiteral("Puerto"), puertoTexto);
+        escribirIniCadena(kSeccion, QStringLiteral("Servidor"), ui->txtServidor->text());
+        escribirIniCadena(kSeccion, QStringLiteral("BD"), ui->txtBD->text());
+    }
+
+    if (ui->opNativoOracle->isChecked()) {
+        md->conectarNativoOracle(ui->txtServicio->currentText(), ui->txtUsuario->text(), ui->txtContrasena->text());
+    } else if (ui->opNativoMySQL->isChecked()) {
+        md->conectarNativoMySQL(ui->txtProtocolo->currentText(), ui->txtServidor->text(), ui->txtBD->text(),
+                                ui->txtUsuario->text(), ui->txtContrasena->text(), *puerto);
+    } else if (ui->opODBC->isChecked()) {
+        md->conectarODBC(conexionActual.odbc, conexionActual.usuario, conexionActual.contrasena);
+    }
+    accept();
+}
+
+void TformIncioSesion::bCancelarClick()
+{
+    conexionActual.usuario = QStringLiteral("___");
+    conexionActual.contrasena = QStringLiteral("_");
+    reject();
+}

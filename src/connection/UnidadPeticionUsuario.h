@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+
+class QRadioButton;
+
+namespace Ui {
+class TformIncioSesion;
+}
+
+// The login dialog: the connection kind and its settings, remembered in the
+// section "Conexión" of the settings file. It frees itself when it closes.
+class TformIncioSesion : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TformIncioSesion(QWidget *parent = nullptr);
+    ~TformIncioSesion() override;
+
+    Ui::TformIncioSesion *ui;
+
+    void setVisible(bool visible) override;
+
+    void FormShow();
+    void opNativoOracleClick();
+    void txtODBCChange();
+    void obtenerDatosFinales(const QString &nombre, bool deSistema);
+    void bAceptarClick();
+    void bCancelarClick();
+
+    // The form "Contraseña" takes when the password sits in the credential store.
+    static QString referenciaContrasena();
+    static QString claveCredencial();
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void marcar(QRadioButton *boton, bool marcado);
+    QString leerContrasenaRecordada() const;
+    QString contrasenaParaGuardar() const;
+    bool m_abierto = false;
+};
+
+extern TformIncioSesion *formIncioSesion;

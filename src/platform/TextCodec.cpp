@@ -1,0 +1,116 @@
+#include "TextCodec.h"
+
+#include <QStringDecoder>
+
+namespace {
+
+// 0x80..0x9F of Windows-1252; 0 marks the five unassigned bytes, read as Latin-1.
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+int toByte(char16_t c)
+{
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
+        return c;
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] == c || (kHigh[i] == 0 && c == 0x80 + i))
+            return 0x80 + i;
+    }
+    return -1;
+}
+
+} // namespace
+
+namespace TextCodec {
+
+QString decode(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return fromWindows1252(bytes);
+}
+
+QString fromWindows1252(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        char16_t c = b;
+        if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0)
+            c = kHigh[b - 0x80];
+        *out++ = QChar(c);
+    }
+    return text;
+}
+
+bool fitsWindows1252(const QString &text)
+{
+    for (const QChar c : text) {
+        if (toByte(c.unicode()) < 0)
+            return false;
+    }
+    return true;
+}
+
+QByteArray toWindows1252(const QString &text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar c : text) {
+        const int b = toByte(c.unicode());
+        bytes.append(char(b < 0 ? '?' : b));
+    }
+    return bytes;
+}
+
+QStringList splitLines(QStringView text, bool pairLfCr)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start).toString());
+        if (i + 1 < n) {
+            const QChar next = text[i + 1];
+            if ((c == u'\r' && next == u'\n') || (pairLfCr && c == u'\n' && next == u'\r'))
+                ++i;
+        }
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(text.mid(start).toString());
+    return lines;
+}
+
+QString normalizeBreaks(QStringView text, bool pairLfCr)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n') {
+            out.append(c);
+            continue;
+        }
+        out.append(u'\n');
+        if (i + 1 < n) {
+            const QChar next = text[i + 1];
+            if ((c == u'\r' && next == u'\n') || (pairLfCr && c == u'\n' && next == u'\r'))
+                ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace TextCodec

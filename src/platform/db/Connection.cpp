@@ -1,0 +1,10 @@
+#include "Connection.h"
+
+void Connection::close()
+{
+    if (!connected())
+        return;
+    emit beforeDisconnect();
+    disconnectFromServer();
+    emit afterDisconnect();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// What the tests share: answering modal windows as a user would, and the services
+// tests/services starts (a test whose service is missing fails).
+namespace Ayudas {
+
+// Runs accion on the next modal window that opens, within a few seconds.
+inline void alAbrirseModal(std::function<void(QWidget *)> accion, int esperaMs = 10000)
+{
+    auto *temporizador = new QTimer;
+    auto restante = std::make_shared<int>(esperaMs / 20);
+    QObject::connect(temporizador, &QTimer::timeout, [temporizador, restante, accion] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            temporizador->stop();
+            temporizador->deleteLater();
+            accion(modal);
+        } else if (--*restante <= 0) {
+            temporizador->stop();
+            temporizador->deleteLater();
+        }
+    });
+    temporizador->start(20);
+}
+
+// A required environment variable of the test services.
+inline QString servicio(const char *nombre)
+{
+    const QString valor = qEnvironmentVariable(nombre);
+    if (valor.isEmpty())
+        qFatal("Falta %s: las pruebas se ejecutan con ./test.sh, que inicia los servicios", nombre);
+    return valor;
+}
+
+
+inline QByteArray leerBytes(const QString &ruta)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+inline void escribirBytes(const QString &ruta, const QByteArray &bytes)
+{
+    QFile f(ruta);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("No se puede escribir %s", qPrintable(ruta));
+    f.write(bytes);
+}
+
+} // namespace Ayudas

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Starts what the tests talk to and writes their addresses to $1 (a file to source):
+# a MariaDB server, ODBC data sources for it and for SQLite, and an unlocked
+# credential store on the current D-Bus session.
+set -euo pipefail
+raiz=$(cd "$(dirname "$0")/../.." && pwd)
+entorno=$1
+dir=${TARVENIX_SERVICIOS:-$raiz/build/servicios}
+puerto=${TARVENIX_TEST_PUERTO:-33071}
+
+rm -rf "$dir/odbc" "$dir/home"
+mkdir -p "$dir/odbc" "$dir/home" "$dir/runtime"
+chmod 700 "$dir/runtime"
+
+"$raiz/scripts/mariadb-temporal.sh" start "$dir/mariadb" "$puerto"
+mariadb --no-defaults --socket="$dir/mariadb/mysqld.sock" -uroot <<'SQL'
+CREATE DATABASE IF NOT EXISTS tarvenix_test CHARACTER SET utf8mb4;
+CREATE USER IF NOT EXISTS 'tarvenix'@'127.0.0.1' IDENTIFIED BY 'clave-pruebas';
+CREATE USER IF NOT EXISTS 'tarvenix'@'localhost' IDENTIFIED BY 'clave-pruebas';
+GRANT ALL ON *.* TO 'tarvenix'@'127.0.0.1';
+GRANT ALL ON *.* TO 'tarvenix'@'localhost';
+SQL
+
+drivers=/usr/lib/x86_64-linux-gnu/odbc
+cat > "$dir/odbc/odbcinst.ini" <<EOF2
+[MariaDB Unicode]
+Description=MariaDB Connector/ODBC (Unicode)
+Driver=$drivers/libmaodbc.so
+
+[SQLite3]
+Description=SQLite3 ODBC Driver
+Driver=$drivers/libsqlite3odbc.so
+EOF2
+sqlite3 "$dir/odbc/pruebas.sqlite" 'PRAGMA user_version = 1;'
+cat > "$dir/odbc/odbc.ini" <<EOF2
+[TarvenixMariaDB]
+Driver=MariaDB Unicode
+Description=MariaDB de pruebas
+SERVER=127.0.0.1
+PORT=$puerto
+DATABASE=tarvenix_test
+UID=tarvenix
+PWD=clave-pruebas
+
+[TarvenixSQLite]
+Driver=SQLite3
+Description=SQLite de pruebas
+Database=$dir/odbc/pruebas.sqlite
+EOF2
+: > "$dir/odbc/usuario.odbc.ini"
+
+# A fresh keyring each run: a reused one answers that its collection is locked.
+export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime"
+eval "$(printf %s 'llavero-pruebas' | gnome-keyring-daemon --unlock --components=secrets)"
+
+cat > "$entorno" <<EOF2
+export TARVENIX_MYSQL_HOST=127.0.0.1
+export TARVENIX_MYSQL_PORT=$puerto
+export TARVENIX_MYSQL_USER=tarvenix
+export TARVENIX_MYSQL_PASSWORD=clave-pruebas
+export TARVENIX_MYSQL_DATABASE=tarvenix_test
+export TARVENIX_MYSQL_SOCKET=$dir/mariadb/mysqld.sock
+export ODBCSYSINI=$dir/odbc
+export ODBCINI=$dir/odbc/usuario.odbc.ini
+export TARVENIX_ODBC_MARIADB=TarvenixMariaDB
+export TARVENIX_ODBC_SQLITE=TarvenixSQLite
+export HOME=$dir/home
+export XDG_RUNTIME_DIR=$dir/runtime
+export GNOME_KEYRING_CONTROL=${GNOME_KEYRING_CONTROL:-}
+export TARVENIX_LLAVERO=1
+export QT_QPA_PLATFORM=offscreen
+EOF2
