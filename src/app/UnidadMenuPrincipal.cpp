@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -196,6 +197,11 @@ QAction *TformMenuPrincipal::accion(const QString &name) const
     return findChild<QAction *>(name);
 }
 
+void TformMenuPrincipal::mostrarUltimaSQL(const QString &sentencia)
+{
+    ui->txtSQLUltima->setPlainText(TextCodec::normalizeBreaks(sentencia, true));
+}
+
 QString TformMenuPrincipal::rutaUltimaSQL()
 {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/ultimasql.sql");
@@ -303,13 +309,16 @@ void TformMenuPrincipal::actAbrirSQLExecute()
     dlAbrir.setObjectName(QStringLiteral("dlAbrir"));
     dlAbrir.setOption(QFileDialog::DontUseNativeDialog);
     dlAbrir.setWindowTitle(QStringLiteral("Abrir fichero SQL..."));
-    dlAbrir.setDefaultSuffix(QStringLiteral("sql"));
     dlAbrir.setNameFilters(kFiltroSQL);
     dlAbrir.setAcceptMode(QFileDialog::AcceptOpen);
     dlAbrir.setFileMode(QFileDialog::AnyFile);
     if (dlAbrir.exec() != QDialog::Accepted || dlAbrir.selectedFiles().isEmpty())
         return;
-    const QString texto = TextFile::read(dlAbrir.selectedFiles().constFirst());
+    // The default extension goes on a typed name only when the name as typed is no file.
+    QString ruta = dlAbrir.selectedFiles().constFirst();
+    if (!QFileInfo::exists(ruta) && QFileInfo(ruta).suffix().isEmpty())
+        ruta += QStringLiteral(".sql");
+    const QString texto = TextFile::read(ruta);
     ui->txtSQL->setPlainText(TextCodec::normalizeBreaks(texto));
 }
 

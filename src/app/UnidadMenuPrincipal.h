@@ -39,6 +39,9 @@ public:
 
     QAction *accion(const QString &name) const;
 
+    // Shows a statement in "Última SQL ejecutada" with its LF CR joins as line breaks.
+    void mostrarUltimaSQL(const QString &sentencia);
+
     static QString rutaUltimaSQL();
 
     void setVisible(bool visible) override;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -12,6 +13,28 @@
 // What the tests share: answering modal windows as a user would, and the services
 // tests/services starts (a test whose service is missing fails).
 namespace Ayudas {
+
+// Runs accion on each modal window that opens until it returns true, within a few seconds.
+inline void mientrasHayaModales(std::function<bool(QWidget *)> accion, int esperaMs = 10000)
+{
+    auto *temporizador = new QTimer;
+    auto restante = std::make_shared<int>(esperaMs / 20);
+    auto ultimo = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(temporizador, &QTimer::timeout, [temporizador, restante, accion, ultimo] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && modal != ultimo->data()) {
+            *ultimo = modal;
+            if (accion(modal)) {
+                temporizador->stop();
+                temporizador->deleteLater();
+            }
+        } else if (--*restante <= 0) {
+            temporizador->stop();
+            temporizador->deleteLater();
+        }
+    });
+    temporizador->start(20);
+}
 
 // Runs accion on the next modal window that opens, within a few seconds.
 inline void alAbrirseModal(std::function<void(QWidget *)> accion, int esperaMs = 10000)

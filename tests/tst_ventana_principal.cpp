@@ -1,0 +1,417 @@
+// The main window as a user meets it.
+#include "comun/Ayudas.h"
+#include "comun/Entorno.h"
+
+#include "app/UnidadAcercaDe.h"
+#include "connection/UnidadPeticionUsuario.h"
+#include "platform/db/QueryModel.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QStatusTipEvent>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QString titulos(const QList<QAction *> &acciones)
+{
+    QStringList t;
+    for (QAction *a : acciones)
+        t << (a->isSeparator() ? QStringLiteral("—") : a->text());
+    return t.join(u'|');
+}
+
+// Answers the next file dialog with a path typed into its name box.
+void responderDialogoFichero(const QString &ruta, QString *titulo = nullptr)
+{
+    Ayudas::alAbrirseModal([ruta, titulo](QWidget *modal) {
+        auto *dialogo = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialogo);
+        if (titulo)
+            *titulo = dialogo->windowTitle();
+        if (ruta.isEmpty()) {
+            dialogo->reject();
+            return;
+        }
+        dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(ruta);
+        static_cast<QDialog *>(dialogo)->accept();
+    });
+}
+
+} // namespace
+
+class PruebaVentanaPrincipal : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        prepararAplicacion(*qApp);
+    }
+    void init()
+    {
+        QFile::remove(TformMenuPrincipal::rutaUltimaSQL());
+        QFile::remove(rutaFicheroIni());
+    }
+
+    void estadoInicial()
+    {
+        Programa p;
+        auto *v = p.ventana.get();
+        QCOMPARE(v->windowTitle(), QStringLiteral("Tarvenix Administración BD - [No conectado]"));
+        QCOMPARE(v->panel(1), QString());
+        QCOMPARE(v->panel(2), QStringLiteral("No conectado"));
+        QVERIFY(!v->bSeparador->isVisible());
+        QVERIFY(!v->bSQLOracle->isVisible());
+        QVERIFY(!v->bSQLMysql->isVisible());
+        QCOMPARE(v->findChild<QTabWidget *>(QStringLiteral("tab"))->currentWidget()->objectName(), QStringLiteral("tabSQL"));
+        QVERIFY(v->accion(QStringLiteral("actEjecutarSQL"))->isEnabled());
+        QCOMPARE(v->grid()->model(), md->dTabla);
+        QCOMPARE(v->txtSQL()->toPlainText(), QString());
+        QCOMPARE(v->txtSQLUltima()->toPlainText(), QString());
+        QCOMPARE(v->size(), QSize(600, 398));
+    }
+
+    void acciones_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("titulo");
+        QTest::addColumn<QString>("pista");
+        QTest::addColumn<QString>("atajo");
+        QTest::addColumn<bool>("icono");
+        QTest::newRow("salir") << "actSalir" << "Salir" << "Cierra esta aplicación" << "Ctrl+S" << true;
+        QTest::newRow("conectar") << "actConectar" << "Conectar BD" << "Conexión a BD seleccionada" << "F5" << true;
+        QTest::newRow("ejecutar") << "actEjecutarSQL" << "Ejecutar SQL" << "Ejecuta la sentencia SQL actual" << "F9" << true;
+        QTest::newRow("contar") << "actNumeroRegistros" << "Contar registros"
+                                << "Muestra el número de registros resultantes de la consulta SQL" << "" << false;
+        QTest::newRow("privilegios") << "actSQLRolAsignarPriv" << "Asignar privilegios a un rol" << "" << "" << false;
+        QTest::newRow("guardar") << "actGuardarSQL" << "Guardar SQL" << "Guarda el SQL actual en un fichero" << "Ctrl+G" << true;
+        QTest::newRow("abrir") << "actAbrirSQL" << "Abrir fichero SQL" << "Abre un fichero con consultas SQL existente" << "Ctrl+A" << true;
+        QTest::newRow("desconectar") << "actDesconectar" << "Desconectar" << "Desconecta la conexión a la Base de datos" << "F6" << true;
+        QTest::newRow("script") << "actMySQLNativoScript" << "Ejecutar script MySQL"
+                                << "Ejecuta un fichero de script SQL (sólo conexión MySQL nativa)" << "" << false;
+        QTest::newRow("descripcion") << "actSQLMySQLDescripcionTabla" << "Descripción (campos) de una tabla"
+                                     << "Muestra los campos y tipos de datos de una tabla" << "" << false;
+    }
+    void acciones()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QString, titulo);
+        QFETCH(QString, pista);
+        QFETCH(QString, atajo);
+        QFETCH(bool, icono);
+        Programa p;
+        QAction *a = p.ventana->accion(nombre);
+        QVERIFY(a);
+        QCOMPARE(a->text(), titulo);
+        QCOMPARE(a->statusTip(), pista);
+        QCOMPARE(a->shortcut(), QKeySequence(atajo));
+        QCOMPARE(!a->icon().isNull(), icono);
+    }
+
+    void menusYBarras()
+    {
+        Programa p;
+        auto *v = p.ventana.get();
+        QCOMPARE(titulos(v->menuBar()->actions()), QStringLiteral(" Base datos | SQL |Script| Ayuda "));
+        const auto menu = [v](const char *nombre) { return v->findChild<QMenu *>(QLatin1String(nombre))->actions(); };
+        QCOMPARE(titulos(menu("Basedatos1")), QStringLiteral("Conectar BD|Desconectar|—|Salir"));
+        QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Abrir fichero SQL|Guardar SQL|—|Oracle|MySQL"));
+        QCOMPARE(titulos(menu("Oracle1")), QStringLiteral("Roles|Administración e información|Modificación, creación e inserción"));
+        QCOMPARE(titulos(menu("Roles1")),
+                 QStringLiteral("Crear un rol|Asignar privilegios a un rol|Asignar rol a usuario|Eliminar rol"));
+        QCOMPARE(titulos(menu("MySQL1")), QStringLiteral("Mostrar tablas|Descripción (campos) de una tabla"));
+        QCOMPARE(titulos(menu("PopupMenu1")), QStringLiteral("Contar registros"));
+        QCOMPARE(titulos(menu("PopupMenu2")),
+                 QStringLiteral("Estado de la BD|Estadísticas por usuario|Últimas sentencias ejecutadas|—|Crear TableSpace|"
+                                "Inserción de usuario|Creación de tabla|Insertar registro en una tabla|—|Crear un rol|"
+                                "Asignar privilegios a un rol|Asignar rol a usuario|Eliminar rol"));
+        QCOMPARE(titulos(menu("PopupMenu3")), QStringLiteral("Mostrar tablas|Descripción (campos) de una tabla"));
+        QCOMPARE(v->findChild<QMenu *>(QStringLiteral("Modificacincreacineinsercin1"))->statusTip(),
+                 QStringLiteral("Consultas SQL de modificación de datos, inserción de datos y creación de tablas"));
+
+        const auto barra = [v](const char *nombre) { return v->findChild<QToolBar *>(QLatin1String(nombre))->actions(); };
+        QCOMPARE(titulos(barra("bbConexionBD")), QStringLiteral("Conectar BD|Desconectar"));
+        const QList<QAction *> principal = barra("bbPrincipal");
+        QCOMPARE(principal.size(), 9);
+        QCOMPARE(principal[0]->text(), QStringLiteral("Ejecutar SQL"));
+        QCOMPARE(principal[2]->text(), QStringLiteral("Guardar SQL"));
+        QCOMPARE(principal[3]->text(), QStringLiteral("Abrir fichero SQL"));
+        QCOMPARE(principal[4], v->bSeparador);
+        QCOMPARE(principal[5], v->bSQLOracle);
+        QCOMPARE(principal[6], v->bSQLMysql);
+        QCOMPARE(principal[8]->text(), QStringLiteral("Salir"));
+        auto *oracle = v->findChild<QToolButton *>(QStringLiteral("bSQLOracle"));
+        QCOMPARE(oracle->defaultAction()->objectName(), QStringLiteral("actSQLAdEstadoBD"));
+        QCOMPARE(oracle->menu()->objectName(), QStringLiteral("PopupMenu2"));
+        QCOMPARE(v->findChild<QToolButton *>(QStringLiteral("bSQLMysql"))->defaultAction()->objectName(),
+                 QStringLiteral("actSQLMySQLMostrarTablas"));
+    }
+
+    void pistasEnElPanel0()
+    {
+        Programa p;
+        QStatusTipEvent pista(QStringLiteral("Cierra esta aplicación"));
+        QApplication::sendEvent(p.ventana.get(), &pista);
+        QCOMPARE(p.ventana->panel(0), QStringLiteral("Cierra esta aplicación"));
+        QCOMPARE(p.ventana->panel(2), QStringLiteral("No conectado"));
+    }
+
+    // FormShow runs the connect action before the window shows; the login dialog comes first.
+    void primerArranqueMuestraElInicioDeSesion()
+    {
+        Programa p;
+        bool ventanaVisible = true;
+        QString dialogo;
+        QStringList errores;
+        alAbrirseInicioSesion([&](QDialog *modal) {
+            dialogo = modal->windowTitle();
+            ventanaVisible = p.ventana->isVisible();
+            modal->findChild<QPushButton *>(QStringLiteral("bCancelar"))->click();
+        }, &errores);
+        p.ventana->show();
+        QCOMPARE(dialogo, QStringLiteral("Inicio de sesión"));
+        // No Oracle client here: choosing the default kind says so, and the dialog still opens.
+        QCOMPARE(errores, QStringList{QStringLiteral("NOE1/INIT - OCI not properly istalled on this machine.")});
+        QVERIFY(!ventanaVisible);
+        QVERIFY(p.ventana->isVisible());
+        QCOMPARE(conexionActual.usuario, QStringLiteral("___"));
+        QTRY_VERIFY(!formIncioSesion);
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        QCOMPARE(QApplication::focusWidget(), p.ventana->txtSQL());
+    }
+
+    void atajosDentroDelEditor()
+    {
+        Programa p;
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        p.ventana->activateWindow();
+        QPlainTextEdit *editor = p.ventana->txtSQL();
+        editor->setFocus();
+        QTest::keyClicks(editor, "SELECT 1");
+
+        QString titulo;
+        responderDialogoFichero(QString(), &titulo);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(titulo, QStringLiteral("Abrir fichero SQL..."));
+        QVERIFY(!editor->textCursor().hasSelection());
+
+        // After a dialog the window manager gives the window back its activation.
+        p.ventana->activateWindow();
+        QTRY_VERIFY(p.ventana->isActiveWindow());
+        responderDialogoFichero(QString(), &titulo);
+        QTest::keyClick(editor, Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(titulo, QStringLiteral("Guardar SQL..."));
+        QCOMPARE(editor->toPlainText(), QStringLiteral("SELECT 1"));
+
+        // Other keys still reach the editor.
+        QTest::keyClick(editor, Qt::Key_Home);
+        QTest::keyClick(editor, Qt::Key_X);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("xSELECT 1"));
+
+        p.ventana->txtSQLUltima()->setPlainText(QStringLiteral("SELECT 2"));
+        p.ventana->activateWindow();
+        QTRY_VERIFY(p.ventana->isActiveWindow());
+        QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!p.ventana->isVisible());
+        QCOMPARE(Ayudas::leerBytes(TformMenuPrincipal::rutaUltimaSQL()), QByteArray("SELECT 2"));
+    }
+
+    void pestanaUltimaSQLDesactivaEjecutar()
+    {
+        Programa p;
+        auto *tab = p.ventana->findChild<QTabWidget *>(QStringLiteral("tab"));
+        QAction *ejecutar = p.ventana->accion(QStringLiteral("actEjecutarSQL"));
+        QSignalSpy disparos(ejecutar, &QAction::triggered);
+        tab->setCurrentIndex(1);
+        QVERIFY(!ejecutar->isEnabled());
+        ejecutar->trigger();
+        QCOMPARE(disparos.count(), 0);
+        tab->setCurrentIndex(0);
+        QVERIFY(ejecutar->isEnabled());
+    }
+
+    void guardarYAbrir()
+    {
+        Programa p;
+        p.ventana->txtSQL()->setPlainText(QStringLiteral("SELECT 'año'\nFROM t\n"));
+        const QString base = m_dir.filePath(QStringLiteral("consulta"));
+        QString titulo;
+        responderDialogoFichero(base, &titulo);
+        p.ventana->accion(QStringLiteral("actGuardarSQL"))->trigger();
+        QCOMPARE(titulo, QStringLiteral("Guardar SQL..."));
+        QCOMPARE(Ayudas::leerBytes(base + QStringLiteral(".sql")), QByteArray("SELECT 'a\xC3\xB1o'\r\nFROM t\r\n"));
+
+        // A Windows-1252 file without an extension, with every kind of line end.
+        const QString windows = m_dir.filePath(QStringLiteral("antiguo"));
+        Ayudas::escribirBytes(windows, "SELECT 'Espa\xF1" "a'\r\nFROM a\rWHERE 1\n");
+        responderDialogoFichero(windows, &titulo);
+        p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
+        QCOMPARE(titulo, QStringLiteral("Abrir fichero SQL..."));
+        QCOMPARE(p.ventana->txtSQL()->toPlainText(), QStringLiteral("SELECT 'España'\nFROM a\nWHERE 1\n"));
+
+        // Cancelling changes nothing.
+        responderDialogoFichero(QString());
+        p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
+        QCOMPARE(p.ventana->txtSQL()->toPlainText(), QStringLiteral("SELECT 'España'\nFROM a\nWHERE 1\n"));
+    }
+
+    void erroresDeFichero()
+    {
+        Programa p;
+        p.ventana->txtSQL()->setPlainText(QStringLiteral("SELECT 1"));
+        const QString falta = m_dir.filePath(QStringLiteral("no-existe.sql"));
+        Caja caja;
+        responderDialogoFichero(falta);
+        Ayudas::alAbrirseModal([&](QWidget *m) {
+            if (qobject_cast<QFileDialog *>(m))
+                return;
+            caja = leerYCerrar(m);
+        });
+        p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
+        QTRY_COMPARE(caja.texto, QStringLiteral("Cannot open file %1.").arg(falta));
+        QCOMPARE(caja.titulo, QStringLiteral("Tarvenix Administración Bases de Datos"));
+        QCOMPARE(caja.icono, QMessageBox::Critical);
+        QCOMPARE(caja.botones.size(), 1);
+        QCOMPARE(p.ventana->txtSQL()->toPlainText(), QStringLiteral("SELECT 1"));
+    }
+
+    void guardarDondeNoSePuedeEscribir()
+    {
+        Programa p;
+        // Nobody can create files in /proc, not even root.
+        const QString destino = QStringLiteral("/proc/tarvenix-prueba.sql");
+        p.ventana->txtSQL()->setPlainText(QStringLiteral("SELECT 1"));
+        Caja caja;
+        Ayudas::mientrasHayaModales([&](QWidget *m) {
+            if (auto *dialogo = qobject_cast<QFileDialog *>(m)) {
+                dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(destino);
+                static_cast<QDialog *>(dialogo)->accept();
+                return false;
+            }
+            caja = leerYCerrar(m);
+            return true;
+        });
+        p.ventana->accion(QStringLiteral("actGuardarSQL"))->trigger();
+        QCOMPARE(caja.texto, QStringLiteral("Cannot create file %1.").arg(destino));
+        QCOMPARE(p.ventana->txtSQL()->toPlainText(), QStringLiteral("SELECT 1"));
+    }
+
+    // An executed statement comes back after a restart exactly as it was.
+    void ultimaSQLIdaYVuelta()
+    {
+        {
+            Programa p;
+            p.ventana->mostrarUltimaSQL(QStringLiteral("SELECT a,\n\rb\n\rFROM t\n\r"));
+            QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QStringLiteral("SELECT a,\nb\nFROM t\n"));
+            p.ventana->close();
+        }
+        QCOMPARE(Ayudas::leerBytes(TformMenuPrincipal::rutaUltimaSQL()), QByteArray("SELECT a,\r\nb\r\nFROM t\r\n"));
+        Programa otra;
+        QCOMPARE(otra.ventana->txtSQLUltima()->toPlainText(), QStringLiteral("SELECT a,\nb\nFROM t\n"));
+    }
+
+    void ultimaSQLEscritaPorWindows()
+    {
+        Ayudas::escribirBytes(TformMenuPrincipal::rutaUltimaSQL(), "SELECT *\n\rFROM clientes\n\rWHERE pa\xEDs = 1");
+        Programa p;
+        QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QStringLiteral("SELECT *\nFROM clientes\nWHERE país = 1"));
+    }
+
+    void sinUltimaSQLSeCreaVacio()
+    {
+        {
+            Programa p;
+            QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QString());
+            p.ventana->close();
+        }
+        QVERIFY(QFile::exists(TformMenuPrincipal::rutaUltimaSQL()));
+        QCOMPARE(Ayudas::leerBytes(TformMenuPrincipal::rutaUltimaSQL()), QByteArray());
+    }
+
+    void ultimaSQLIlegibleNoImpideArrancar()
+    {
+        QVERIFY(QDir().mkpath(TformMenuPrincipal::rutaUltimaSQL()));
+        Caja caja;
+        Ayudas::alAbrirseModal([&](QWidget *m) { caja = leerYCerrar(m); });
+        {
+            Programa p;
+            QCOMPARE(caja.texto, QStringLiteral("Cannot open file %1.").arg(TformMenuPrincipal::rutaUltimaSQL()));
+            QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QString());
+            Ayudas::alAbrirseModal([&](QWidget *m) { caja = leerYCerrar(m); });
+            p.ventana->close();
+            QVERIFY(caja.texto.startsWith(QStringLiteral("Cannot create file")));
+        }
+        QVERIFY(QDir(TformMenuPrincipal::rutaUltimaSQL()).removeRecursively());
+    }
+
+    void desconectarSinConexion()
+    {
+        Programa p;
+        p.ventana->setWindowTitle(QStringLiteral("sin cambios"));
+        bool mensaje = false;
+        Ayudas::alAbrirseModal([&](QWidget *m) { mensaje = true; leerYCerrar(m); }, 300);
+        p.ventana->accion(QStringLiteral("actDesconectar"))->trigger();
+        QTest::qWait(400);
+        QVERIFY(!mensaje);
+        QCOMPARE(p.ventana->windowTitle(), QStringLiteral("sin cambios"));
+    }
+
+    void acercaDe()
+    {
+        Programa p;
+        QString titulo, web;
+        bool sigueAbierta = false;
+        QStringList lineas;
+        Ayudas::alAbrirseModal([&](QWidget *m) {
+            titulo = m->windowTitle();
+            auto *enlace = m->findChild<QLabel *>(QStringLiteral("LWEB"));
+            web = enlace->text();
+            lineas = m->findChild<QPlainTextEdit *>(QStringLiteral("mm"))->toPlainText().split(u'\n');
+            QVERIFY(!m->findChild<QPlainTextEdit *>(QStringLiteral("mm"))->isEnabled());
+            QTest::mouseClick(enlace, Qt::LeftButton);
+            sigueAbierta = m->isVisible();
+            m->findChild<QPushButton *>(QStringLiteral("Button1"))->click();
+        });
+        p.ventana->accion(QStringLiteral("actAcercaDe"))->trigger();
+        QCOMPARE(titulo, QStringLiteral("Acerca de..."));
+        QCOMPARE(web, TformAcercaDe::direccionWeb());
+        QVERIFY(sigueAbierta);
+        QCOMPARE(lineas.size(), 8);
+        QCOMPARE(lineas[0], QStringLiteral("Ejecuta sentencias SQL y muestra el resultado en un grid. Admite "));
+        QCOMPARE(lineas[4], QString());
+    }
+
+    void puntoFinalDelError_data()
+    {
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("mostrado");
+        QTest::newRow("letra") << "Cannot open file x" << "Cannot open file x.";
+        QTest::newRow("punto") << "Fin." << "Fin.";
+        QTest::newRow("parentesis") << "Denegado (using password: YES)" << "Denegado (using password: YES)";
+        QTest::newRow("cifra") << "Error 1045" << "Error 1045.";
+        QTest::newRow("vacio") << "" << "";
+    }
+    void puntoFinalDelError()
+    {
+        QFETCH(QString, mensaje);
+        QFETCH(QString, mostrado);
+        QCOMPARE(Mensajes::conPunto(mensaje), mostrado);
+    }
+};
+
+QTEST_MAIN(PruebaVentanaPrincipal)
+#include "tst_ventana_principal.moc"
