@@ -80,12 +80,14 @@ std::optional<Entries> keyEntries(RegistryView::Root root, const QString &keyPat
     const ConfigMode mode(root);
     const QStringList sections = nulSeparated(nullptr);
     if (name.compare(kDataSources, Qt::CaseInsensitive) == 0) {
-        if (const auto listed = find(sections, kDataSources))
-            return sectionEntries(*listed);
+        // The installer library leaves this section out of the section list.
+        if (const Entries listed = sectionEntries(kDataSources); !listed.isEmpty())
+            return listed;
         // Without that section, every data-source section stands for one source.
         Entries sources;
         for (const QString &section : sections) {
-            if (section.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0)
+            if (section.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0
+                || section.compare(kDataSources, Qt::CaseInsensitive) == 0)
                 continue;
             const Entries entries = sectionEntries(section);
             QString driver;
