@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <memory>
 
@@ -81,3 +82,21 @@ inline void cancelarInicioSesion(QStringList *errores = nullptr)
 {
     alAbrirseInicioSesion([](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("bCancelar"))->click(); }, errores);
 }
+
+// Closes every message box that opens while it lives and keeps its text.
+class Recolector
+{
+public:
+    Recolector()
+    {
+        QObject::connect(&m_temporizador, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                textos << leerYCerrar(box).texto;
+        });
+        m_temporizador.start(15);
+    }
+    QStringList textos;
+
+private:
+    QTimer m_temporizador;
+};

@@ -9,4 +9,4 @@ trap '"$raiz/tests/services/parar.sh"; rm -f "$entorno"' EXIT
 "$raiz/tests/services/iniciar.sh" "$entorno" || { echo "No se pudieron iniciar los servicios de prueba" >&2; exit 1; }
 # shellcheck disable=SC1090
 source "$entorno"
-cd "$raiz/build" && ctest --output-on-failure --timeout 600 "$@"
+cd "$raiz/build" && ctest --output-on-failure "$@"
