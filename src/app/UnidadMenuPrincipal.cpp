@@ -10,6 +10,11 @@
 #include "platform/db/oci/OciConnection.h"
 #include "platform/db/odbc/OdbcConnection.h"
 #include "platform/TextCodec.h"
+#include "platform/db/Query.h"
+#include "platform/db/QueryModel.h"
+#include "query/BotonMemoDelegate.h"
+#include "query/Sentencias.h"
+#include "query/UnidadMostrarMemo.h"
 #include "platform/TextFile.h"
 
 #include <QApplication>
@@ -68,6 +73,11 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     PopupMenu1->addAction(ui->actNumeroRegistros);
     connect(ui->grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ui->grid->viewport()->mapToGlobal(pos)); });
+
+    auto *delegado = new BotonMemoDelegate(ui->grid);
+    ui->grid->setItemDelegate(delegado);
+    connect(delegado, &BotonMemoDelegate::botonPulsado, this,
+            Mensajes::manejador(this, &TformMenuPrincipal::gridEditButtonClick));
 
     ui->txtSQL->installEventFilter(this);
     ui->txtSQLUltima->installEventFilter(this);
@@ -349,14 +359,83 @@ void TformMenuPrincipal::actMySQLNativoScriptExecute()
 
 void TformMenuPrincipal::actEjecutarSQLExecute()
 {
+    const QVector<Tmd::Tipo> tipos = md->tiposMarcados();
+    const bool conectado = std::any_of(tipos.begin(), tipos.end(),
+                                       [](const Tmd::Tipo &t) { return t.conexion->connected(); });
+    if (!conectado) {
+        Mensajes::mostrarInformacion(QStringLiteral("Debe conectarse a la BD."));
+        return;
+    }
+    const QString texto = ui->txtSQL->toPlainText();
+    if (texto.isEmpty()) {
+        Mensajes::mostrarInformacion(QStringLiteral("Debe introducir una consulta SQL."));
+        return;
+    }
+    QTextCursor seleccion = ui->txtSQL->textCursor();
+    seleccion.setPosition(seleccion.selectionStart());
+    const BloqueSQL bloque = bloqueEnCursor(texto, seleccion.blockNumber());
+    if (bloque.estado == BloqueSQL::CursorFuera) {
+        Mensajes::mostrarInformacion(QStringLiteral("Sitúe el cursor en una sentencia SQL válida."));
+        return;
+    }
+    if (bloque.estado == BloqueSQL::SinSentencia) {
+        Mensajes::mostrarInformacion(
+            QStringLiteral("Debe introducir una consulta SQL o situar el cursor en una existente."));
+        return;
+    }
+
+    for (const Tmd::Tipo &tipo : tipos) {
+        tipo.tabla->close();
+        tipo.tabla->sql.clear();
+        tipo.tabla->sql.append(bloque.texto);
+    }
+    mostrarUltimaSQL(bloque.texto);
+
+    const QString afectados = QStringLiteral("Registros afectados: ");
+    if (devuelveRegistros(bloque.texto)) {
+        for (const Tmd::Tipo &tipo : tipos)
+            tipo.tabla->open();
+        setPanel(1, QString());
+        // A statement opened though it returns no rows has run: its count is shown.
+        for (const Tmd::Tipo &tipo : tipos) {
+            if (!tipo.tabla->active())
+                setPanel(1, afectados + QString::number(tipo.tabla->rowsAffected()));
+        }
+    } else {
+        for (const Tmd::Tipo &tipo : tipos) {
+            tipo.tabla->execSql();
+            setPanel(1, afectados + QString::number(tipo.tabla->rowsAffected()));
+        }
+    }
+    ui->txtSQL->setFocus();
 }
 
 void TformMenuPrincipal::actNumeroRegistrosExecute()
 {
+    for (const Tmd::Tipo &tipo : md->tiposMarcados()) {
+        if (tipo.tabla->active())
+            Mensajes::mostrarInformacion(QStringLiteral("Número de registros: %1").arg(tipo.tabla->recordCount()));
+    }
 }
 
 void TformMenuPrincipal::gridEditButtonClick()
 {
+    const QModelIndex actual = ui->grid->currentIndex();
+    if (!actual.isValid())
+        return;
+    QWidget *visor = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("formMostrarMemo"))
+            visor = w;
+    }
+    if (!visor) {
+        formMostrarMemo = new TformMostrarMemo();
+        visor = formMostrarMemo;
+    }
+    auto *memo = static_cast<TformMostrarMemo *>(visor);
+    memo->findChild<QPlainTextEdit *>(QStringLiteral("txtMemo"))
+        ->setPlainText(actual.data(Qt::EditRole).toString());
+    memo->exec();
 }
 
 void TformMenuPrincipal::placeTemplate(const QString &text)

@@ -74,6 +74,18 @@ void Tmd::mostrarNoConectado()
     formMenuPrincipal->setWindowTitle(QStringLiteral("Tarvenix Administración BD - [No conectado]"));
 }
 
+QVector<Tmd::Tipo> Tmd::tiposMarcados() const
+{
+    QVector<Tipo> tipos;
+    if (conexionActual.conexionODBC)
+        tipos.append({bd, tabla});
+    if (conexionActual.nativoOracle)
+        tipos.append({bdNativoOracle, tablaNativoOracle});
+    if (conexionActual.nativoMySQL)
+        tipos.append({bdNativoMySQL, tablaNativoMySQL});
+    return tipos;
+}
+
 void Tmd::DataModuleCreate()
 {
     bd->close();

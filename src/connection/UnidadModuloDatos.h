@@ -9,6 +9,10 @@ class OciQuery;
 class OdbcConnection;
 class OdbcQuery;
 class QueryModel;
+class Connection;
+class Query;
+
+#include <QVector>
 
 // Every data component of the program, one instance for the whole process.
 class Tmd : public QObject
@@ -33,6 +37,15 @@ public:
     MySqlQuery *tablaNativoMySQL;
     MySqlQuery *tcNativoMySQL;
     QueryModel *dTablaNativoMySQL;
+
+    // The connection and datasets of each kind whose flag in conexionActual is set,
+    // in the order ODBC, native Oracle, native MySQL.
+    struct Tipo
+    {
+        Connection *conexion;
+        Query *tabla;
+    };
+    QVector<Tipo> tiposMarcados() const;
 
     void DataModuleCreate();
     void bdAfterDisconnect();

@@ -63,11 +63,12 @@ qint64 OdbcQuery::run(const QString &sql, bool keepResult)
             return affected;
         }
         if (columns > 0) {
-            // Rows of a statement that was only executed are read and dropped.
+            // Rows of a statement that was only executed are read, counted and dropped;
+            // drivers disagree on what SQLRowCount says for them.
             qint64 rows = 0;
             while (SQL_SUCCEEDED(rc = SQLFetch(stmt)))
                 ++rows;
-            affected += count >= 0 ? count : rows;
+            affected += rows;
         } else if (count > 0) {
             affected += count;
         }

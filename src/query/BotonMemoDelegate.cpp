@@ -1,0 +1,57 @@
+#include "BotonMemoDelegate.h"
+
+#include "platform/db/QueryModel.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTableView>
+
+BotonMemoDelegate::BotonMemoDelegate(QTableView *grid)
+    : QStyledItemDelegate(grid), m_grid(grid)
+{
+}
+
+bool BotonMemoDelegate::tieneBoton(const QModelIndex &index) const
+{
+    // Only the memo type qualifies; nothing else gets the button.
+    const auto *modelo = qobject_cast<const QueryModel *>(index.model());
+    return modelo && index == m_grid->currentIndex() && modelo->isMemoColumn(index.column());
+}
+
+QRect BotonMemoDelegate::rectBoton(const QRect &celda)
+{
+    const int ancho = std::min(celda.height(), 20);
+    return QRect(celda.right() - ancho + 1, celda.top(), ancho, celda.height());
+}
+
+void BotonMemoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (!tieneBoton(index)) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem texto = option;
+    texto.rect.setRight(rectBoton(option.rect).left() - 1);
+    QStyledItemDelegate::paint(painter, texto, index);
+
+    QStyleOptionButton boton;
+    boton.rect = rectBoton(option.rect);
+    boton.text = QStringLiteral("…");
+    boton.state = QStyle::State_Enabled | QStyle::State_Raised;
+    QStyle *estilo = option.widget ? option.widget->style() : QApplication::style();
+    estilo->drawControl(QStyle::CE_PushButton, &boton, painter, option.widget);
+}
+
+bool BotonMemoDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (event->type() == QEvent::MouseButtonRelease && tieneBoton(index)) {
+        const auto *raton = static_cast<QMouseEvent *>(event);
+        if (raton->button() == Qt::LeftButton && rectBoton(option.rect).contains(raton->position().toPoint())) {
+            emit botonPulsado();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

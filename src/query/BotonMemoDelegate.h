@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+class QTableView;
+
+// Draws the grid's cells and, in the current cell of a long-text column, an
+// ellipsis button that opens the memo viewer.
+class BotonMemoDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit BotonMemoDelegate(QTableView *grid);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+    bool tieneBoton(const QModelIndex &index) const;
+    static QRect rectBoton(const QRect &celda);
+
+signals:
+    void botonPulsado();
+
+private:
+    QTableView *m_grid;
+};
