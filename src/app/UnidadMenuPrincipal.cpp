@@ -15,6 +15,7 @@
 #include "query/BotonMemoDelegate.h"
 #include "query/Sentencias.h"
 #include "query/UnidadMostrarMemo.h"
+#include "script/UnidadScript.h"
 #include "platform/TextFile.h"
 
 #include <QApplication>
@@ -355,6 +356,8 @@ void TformMenuPrincipal::actAcercaDeExecute()
 
 void TformMenuPrincipal::actMySQLNativoScriptExecute()
 {
+    TformScript script(this);
+    script.exec();
 }
 
 void TformMenuPrincipal::actEjecutarSQLExecute()

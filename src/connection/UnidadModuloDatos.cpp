@@ -4,6 +4,7 @@
 #include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/mysql/MySqlQuery.h"
+#include "platform/db/mysql/MySqlScript.h"
 #include "platform/db/oci/OciConnection.h"
 #include "platform/db/oci/OciQuery.h"
 #include "platform/db/odbc/OdbcConnection.h"
@@ -33,7 +34,8 @@ Tmd::Tmd(QObject *parent)
       bdNativoMySQL(new MySqlConnection(this)),
       tablaNativoMySQL(new MySqlQuery(bdNativoMySQL, this)),
       tcNativoMySQL(new MySqlQuery(bdNativoMySQL, this)),
-      dTablaNativoMySQL(new QueryModel(tablaNativoMySQL, this))
+      dTablaNativoMySQL(new QueryModel(tablaNativoMySQL, this)),
+      tNativoMySQLScript(new MySqlScript(bdNativoMySQL, this))
 {
     setObjectName(QStringLiteral("md"));
     bd->setObjectName(QStringLiteral("bd"));
@@ -49,6 +51,7 @@ Tmd::Tmd(QObject *parent)
     tablaNativoMySQL->setObjectName(QStringLiteral("tablaNativoMySQL"));
     tcNativoMySQL->setObjectName(QStringLiteral("tcNativoMySQL"));
     dTablaNativoMySQL->setObjectName(QStringLiteral("dTablaNativoMySQL"));
+    tNativoMySQLScript->setObjectName(QStringLiteral("tNativoMySQLScript"));
 
     connect(bd, &Connection::afterDisconnect, this, &Tmd::bdAfterDisconnect);
     connect(bdNativoOracle, &Connection::afterDisconnect, this, &Tmd::bdNativoOracleAfterDisconnect);

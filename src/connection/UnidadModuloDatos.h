@@ -4,6 +4,7 @@
 
 class MySqlConnection;
 class MySqlQuery;
+class MySqlScript;
 class OciConnection;
 class OciQuery;
 class OdbcConnection;
@@ -37,6 +38,7 @@ public:
     MySqlQuery *tablaNativoMySQL;
     MySqlQuery *tcNativoMySQL;
     QueryModel *dTablaNativoMySQL;
+    MySqlScript *tNativoMySQLScript;
 
     // The connection and datasets of each kind whose flag in conexionActual is set,
     // in the order ODBC, native Oracle, native MySQL.

@@ -8,6 +8,7 @@
 namespace TextCodec {
 
 QString decode(const QByteArray &bytes);          // UTF-8 when valid, else Windows-1252
+bool isUtf8(const QByteArray &bytes);
 QString fromWindows1252(const QByteArray &bytes);
 bool fitsWindows1252(const QString &text);
 QByteArray toWindows1252(const QString &text);    // only for text that fits
