@@ -8,3 +8,11 @@ void Connection::close()
     disconnectFromServer();
     emit afterDisconnect();
 }
+
+void Connection::releaseOnDestruction()
+{
+    if (!connected())
+        return;
+    emit beforeDisconnect();
+    disconnectFromServer();
+}

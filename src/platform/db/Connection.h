@@ -29,4 +29,6 @@ signals:
 
 protected:
     virtual void disconnectFromServer() = 0;
+    // For destructors: the queries let go of their results before the server goes.
+    void releaseOnDestruction();
 };

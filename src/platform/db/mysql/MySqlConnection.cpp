@@ -4,8 +4,7 @@
 
 MySqlConnection::~MySqlConnection()
 {
-    if (m_mysql)
-        mysql_close(m_mysql);
+    releaseOnDestruction();
 }
 
 DbError MySqlConnection::lastError() const

@@ -20,8 +20,7 @@ const SQLWCHAR *wide(const QString &text)
 
 OdbcConnection::~OdbcConnection()
 {
-    if (m_dbc)
-        disconnectFromServer();
+    releaseOnDestruction();
 }
 
 QString OdbcConnection::param(const QString &name) const
