@@ -16,6 +16,9 @@
 #include "query/Sentencias.h"
 #include "query/UnidadMostrarMemo.h"
 #include "script/UnidadScript.h"
+#include "settings/UnidadProcedimientos.h"
+#include "templates/Plantillas.h"
+#include "templates/UnidadPeticionDatos.h"
 #include "platform/TextFile.h"
 
 #include <QApplication>
@@ -443,19 +446,109 @@ void TformMenuPrincipal::gridEditButtonClick()
 
 void TformMenuPrincipal::placeTemplate(const QString &text)
 {
-    Q_UNUSED(text);
+    // Each template lands as a block of its own below what the editor holds.
+    QString plantilla = text;
+    plantilla.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QPlainTextEdit *editor = ui->txtSQL;
+    if (editor->document()->isEmpty()) {
+        editor->setPlainText(plantilla);
+        editor->moveCursor(QTextCursor::Start);
+        return;
+    }
+    QTextCursor cursor(editor->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n\n") + plantilla + u'\n');
+    editor->setTextCursor(cursor);
 }
 
-void TformMenuPrincipal::actSQLRolCrearExecute() {}
-void TformMenuPrincipal::actSQLRolAsignarPrivExecute() {}
-void TformMenuPrincipal::actSQLRolAsignarRolUsuarioExecute() {}
-void TformMenuPrincipal::actSQLRolEliminarExecute() {}
-void TformMenuPrincipal::actSQLAdEstadoBDExecute() {}
-void TformMenuPrincipal::actSQLAdEstadisticasUsuarioExecute() {}
-void TformMenuPrincipal::actSQLAdUltimasSQLExecute() {}
-void TformMenuPrincipal::actSQLCrearTableSpaceExecute() {}
-void TformMenuPrincipal::actSQLCreacionUsuarioExecute() {}
-void TformMenuPrincipal::actSQLCreacionTablaExecute() {}
-void TformMenuPrincipal::actSQLInsertarRegistroTablaExecute() {}
-void TformMenuPrincipal::actSQLMySQLMostrarTablasExecute() {}
-void TformMenuPrincipal::actSQLMySQLDescripcionTablaExecute() {}
+void TformMenuPrincipal::actSQLRolCrearExecute()
+{
+    pedirDatos(QStringLiteral("Nombre del rol"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERORACLEROLES"), {}, {}, {},
+               {}, {});
+    placeTemplate(Plantillas::crearRol(datosPedidos.dato1));
+}
+
+void TformMenuPrincipal::actSQLRolAsignarPrivExecute()
+{
+    pedirDatos(QStringLiteral("Nombre del rol"), QStringLiteral("Privilegios"), {}, {}, {}, {},
+               QStringLiteral("OBTENERORACLEROLES"), QStringLiteral("OBTENERORACLEPRIVILEGIOSROLES"), {}, {}, {}, {});
+    placeTemplate(Plantillas::asignarPrivilegio(datosPedidos.dato1, datosPedidos.dato2));
+}
+
+void TformMenuPrincipal::actSQLRolAsignarRolUsuarioExecute()
+{
+    const QString rol = pedirTexto(QStringLiteral("Introduzca el nombre del rol:"), QStringLiteral("Nombre del rol"), {});
+    const QString usuario =
+        pedirTexto(QStringLiteral("Introduzca el nombre del usuario:"), QStringLiteral("Nombre del usuario"), {});
+    placeTemplate(Plantillas::asignarRolUsuario(rol, usuario));
+}
+
+void TformMenuPrincipal::actSQLRolEliminarExecute()
+{
+    placeTemplate(Plantillas::eliminarRol(
+        pedirTexto(QStringLiteral("Introduzca el nombre del rol:"), QStringLiteral("Nombre del rol"), {})));
+}
+
+void TformMenuPrincipal::actSQLAdEstadoBDExecute()
+{
+    placeTemplate(Plantillas::estadoBD());
+}
+
+void TformMenuPrincipal::actSQLAdEstadisticasUsuarioExecute()
+{
+    placeTemplate(Plantillas::estadisticasUsuario());
+}
+
+void TformMenuPrincipal::actSQLAdUltimasSQLExecute()
+{
+    placeTemplate(Plantillas::ultimasSQL());
+}
+
+void TformMenuPrincipal::actSQLCrearTableSpaceExecute()
+{
+    const QString nombre = pedirTexto(QStringLiteral("Nombre del TableSpace:"), QStringLiteral("Nombre TableSpace"), {});
+    const QString fichero = pedirTexto(QStringLiteral("Ruta y nombre del fichero de datos:"),
+                                       QStringLiteral("Fichero de datos"), Plantillas::ficheroTableSpacePorDefecto(nombre));
+    const QString tamano =
+        pedirTexto(QStringLiteral("Tamaño inicial (en MB):"), QStringLiteral("Tamaño inicial"), QStringLiteral("100"));
+    placeTemplate(Plantillas::crearTableSpace(nombre, fichero, tamano));
+}
+
+void TformMenuPrincipal::actSQLCreacionUsuarioExecute()
+{
+    const QString usuario = pedirTexto(QStringLiteral("Nombre del usuario:"), QStringLiteral("Nombre usuario"), {});
+    const QString contrasena =
+        pedirTexto(QStringLiteral("Contraseña del usuario:"), QStringLiteral("Contraseña usuario"), {}, true);
+    const QString tableSpace =
+        pedirTexto(QStringLiteral("TableSpace:"), QStringLiteral("TableSpace"), QStringLiteral("USERS"));
+    placeTemplate(Plantillas::crearUsuario(usuario, contrasena, tableSpace));
+}
+
+void TformMenuPrincipal::actSQLCreacionTablaExecute()
+{
+    const QString tabla = pedirTexto(QStringLiteral("Nombre de la tabla:"), QStringLiteral("Nombre tabla"), {});
+    const QString esquema = pedirTexto(QStringLiteral("Nombre del esquema propietario (usuario):"),
+                                       QStringLiteral("Nombre usuario"), {});
+    const QString tableSpace =
+        pedirTexto(QStringLiteral("TableSpace:"), QStringLiteral("TableSpace"), QStringLiteral("USERS"));
+    placeTemplate(Plantillas::crearTabla(tabla, esquema, tableSpace));
+}
+
+void TformMenuPrincipal::actSQLInsertarRegistroTablaExecute()
+{
+    pedirDatos(QStringLiteral("Nombre de la tabla"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERORACLETABLASTODAS"), {},
+               {}, {}, {}, {});
+    placeTemplate(Plantillas::insertarRegistro(datosPedidos.dato1, QDate::currentDate()));
+}
+
+void TformMenuPrincipal::actSQLMySQLMostrarTablasExecute()
+{
+    placeTemplate(Plantillas::mostrarTablas());
+}
+
+void TformMenuPrincipal::actSQLMySQLDescripcionTablaExecute()
+{
+    pedirDatos(QStringLiteral("Nombre de la tabla"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERMYSQLTABLAS"), {}, {},
+               {}, {}, {});
+    placeTemplate(Plantillas::describirTabla(datosPedidos.dato1));
+}

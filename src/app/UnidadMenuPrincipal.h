@@ -80,11 +80,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Puts a template into the editor as a block of its own.
+    void placeTemplate(const QString &text);
+
 private:
     void bindActions();
     void buildToolBar();
     void buildStatusBar();
-    void placeTemplate(const QString &text);
 
     Ui::TformMenuPrincipal *ui;
     QLabel *m_panels[3] = {};

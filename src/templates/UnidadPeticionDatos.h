@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+
+namespace Ui {
+class TformPeticionDatos;
+}
+
+// Asks for up to six values; rows 1 and 2 can offer names read from the server.
+class TformPeticionDatos : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TformPeticionDatos(QWidget *parent = nullptr);
+    ~TformPeticionDatos() override;
+
+    Ui::TformPeticionDatos *ui;
+
+    QLabel *etiqueta(int fila) const;
+    QComboBox *caja(int fila) const;
+    // Sets a row's label, keeping its right edge against the box.
+    void activarFila(int fila, const QString &texto);
+
+    void Button1Click();
+    void Button2Click();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+// Shows the data request dialog and leaves its answers in datosPedidos.
+void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString etiqueta4, QString etiqueta5,
+                QString etiqueta6, QString lista1, QString lista2, QString valor3, QString valor4, QString valor5,
+                QString valor6);
+
+// The pick lists, read through the auxiliary query of the kind in use; a failure
+// ends the reading silently with the rows read so far.
+QStringList obtenerMySQLTablas();
+QStringList obtenerOracleTablasTodas();
+QStringList obtenerOracleRoles();
+QStringList obtenerOraclePrivilegiosRoles();
