@@ -8,7 +8,7 @@ paquetes=(
   libmariadb-dev mariadb-server mariadb-client
   unixodbc unixodbc-dev odbc-mariadb libsqliteodbc sqlite3
   gnome-keyring dbus dbus-x11 xvfb xauth x11-apps xdotool imagemagick
-  libbenchmark-dev
+  libbenchmark-dev time
 )
 
 faltan=()

@@ -3,14 +3,15 @@
 
 #include "platform/db/ScriptSplitter.h"
 
-Q_DECLARE_METATYPE(std::vector<QByteArray>)
-
 namespace {
 
 QList<QByteArray> partir(const QByteArray &script)
 {
-    const std::vector<QByteArray> s = ScriptSplitter::split(script);
-    return QList<QByteArray>(s.begin(), s.end());
+    const ScriptSplitter::Statements s = ScriptSplitter::split(script);
+    QList<QByteArray> lista;
+    for (qsizetype i = 0; i < s.size(); ++i)
+        lista << s[i].toByteArray();
+    return lista;
 }
 
 } // namespace

@@ -10,3 +10,10 @@ trap '"$raiz/tests/services/parar.sh"; rm -f "$entorno"' EXIT
 # shellcheck disable=SC1090
 source "$entorno"
 cd "$raiz/build" && ctest --output-on-failure "$@"
+resultado=$?
+# The benchmarks, small: they report figures and never fail on a time.
+if [ $resultado -eq 0 ] && [ $# -eq 0 ]; then
+  echo "== Medidas (tamaño reducido)"
+  "$raiz/bench/comparar.sh" 20000 1000 || resultado=1
+fi
+exit $resultado

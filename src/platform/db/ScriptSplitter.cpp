@@ -4,9 +4,39 @@ namespace {
 
 using uchar = unsigned char;
 
-inline bool isBlank(uchar c) { return c <= 32; }
-inline bool isDigit(uchar c) { return c >= '0' && c <= '9'; }
-inline bool isHex(uchar c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+enum : uchar { Blank = 1, Digit = 2, Hex = 4, WordStart = 8, WordPart = 16, Plain = 32 };
+
+// Character classes of the ASCII range; bytes from 0x80 on are looked at as UTF-8.
+struct Classes
+{
+    uchar of[256] = {};
+    constexpr Classes()
+    {
+        for (int c = 0; c <= 32; ++c)
+            of[c] = Blank;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = Digit | Hex | WordPart;
+        for (int c = 'a'; c <= 'z'; ++c)
+            of[c] = WordStart | WordPart;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            of[c] = WordStart | WordPart;
+        for (int c = 'a'; c <= 'f'; ++c)
+            of[c] |= Hex;
+        for (int c = 'A'; c <= 'F'; ++c)
+            of[c] |= Hex;
+        of[uchar('_')] = of[uchar('$')] = WordStart | WordPart;
+        // Inside quotes, what needs no attention.
+        for (int c = 0; c < 256; ++c) {
+            if (c != '\\' && c != '\'' && c != '"' && c != '`' && c != '\r' && c != '\n')
+                of[c] |= Plain;
+        }
+    }
+};
+constexpr Classes kClasses;
+
+inline bool isBlank(uchar c) { return kClasses.of[c] & Blank; }
+inline bool isDigit(uchar c) { return kClasses.of[c] & Digit; }
+inline bool isHex(uchar c) { return kClasses.of[c] & Hex; }
 
 // The length of the UTF-8 character at p (1 for a stray byte) and whether it is
 // a word character: a letter, '_', '$', or a letter beyond ASCII (codes 192-255 and
@@ -37,75 +67,113 @@ inline int wordChar(const uchar *p, const uchar *end, bool digitsToo)
     return 0;
 }
 
-class Builder
+inline bool isAsciiWord(uchar c, bool digitsToo)
 {
-public:
-    explicit Builder(std::vector<QByteArray> &out) : m_out(out) {}
-
-    void append(const uchar *from, const uchar *to) { m_current.append(reinterpret_cast<const char *>(from), to - from); }
-    void append(char c) { m_current.append(c); }
-
-    void whitespace()
-    {
-        if (m_current.isEmpty())
-            return;
-        trimEnd();
-        m_current.append(' ');
-    }
-
-    void finish()
-    {
-        trimEnd();
-        qsizetype start = 0;
-        while (start < m_current.size() && uchar(m_current[start]) <= 32)
-            ++start;
-        if (start < m_current.size())
-            m_out.push_back(m_current.mid(start));
-        m_current.clear();
-    }
-
-private:
-    void trimEnd()
-    {
-        qsizetype n = m_current.size();
-        while (n > 0 && uchar(m_current[n - 1]) <= 32)
-            --n;
-        m_current.truncate(n);
-    }
-
-    std::vector<QByteArray> &m_out;
-    QByteArray m_current;
-};
+    return kClasses.of[c] & (digitsToo ? WordPart : WordStart);
+}
 
 } // namespace
 
 namespace ScriptSplitter {
 
-std::vector<QByteArray> split(const QByteArray &script)
+// Builds the statements into one buffer. Input copied unchanged is kept as a
+// pending run and copied in one go, so ordinary text costs one copy per stretch.
+class Builder
 {
-    std::vector<QByteArray> statements;
-    Builder b(statements);
+public:
+    Builder(Statements &out, qsizetype expected) : m_out(out), m_text(out.m_text) { m_text.reserve(expected + 16); }
+
+    void startRun(const uchar *p) { m_run = p; }
+    bool inRun(const uchar *p) const { return m_run && p > m_run; }
+
+    void flush(const uchar *p)
+    {
+        if (m_run && p > m_run)
+            m_text.append(reinterpret_cast<const char *>(m_run), p - m_run);
+        m_run = nullptr;
+    }
+
+    void append(char c) { m_text.append(c); }
+
+    void whitespace()
+    {
+        if (m_text.size() == m_start)
+            return;
+        trimEnd();
+        m_text.append(' ');
+    }
+
+    void finish()
+    {
+        trimEnd();
+        qsizetype start = m_start;
+        while (start < m_text.size() && uchar(m_text[start]) <= 32)
+            ++start;
+        if (start < m_text.size()) {
+            m_out.m_starts.push_back(start);
+            m_out.m_ends.push_back(m_text.size());
+        }
+        m_start = m_text.size();
+    }
+
+private:
+    void trimEnd()
+    {
+        qsizetype n = m_text.size();
+        while (n > m_start && uchar(m_text[n - 1]) <= 32)
+            --n;
+        m_text.truncate(n);
+    }
+
+    Statements &m_out;
+    QByteArray &m_text;
+    qsizetype m_start = 0;
+    const uchar *m_run = nullptr;
+};
+
+
+
+Statements split(const QByteArray &script)
+{
+    Statements statements;
+    Builder b(statements, script.size());
     const auto *p = reinterpret_cast<const uchar *>(script.constData());
     const uchar *const end = p + script.size();
 
+    b.startRun(p);
     while (p < end) {
         const uchar c = *p;
         if (isBlank(c)) {
+            // One blank after a token copied in this run is already the folded form.
+            if (c == ' ' && b.inRun(p) && (p + 1 == end || !isBlank(p[1]))) {
+                ++p;
+                continue;
+            }
+            b.flush(p);
             while (p < end && isBlank(*p))
                 ++p;
             b.whitespace();
+            b.startRun(p);
         } else if (c == '#' || (c == '-' && p + 1 < end && p[1] == '-')) {
+            b.flush(p);
             while (p < end && *p != '\n' && *p != '\r')
                 ++p;
+            b.startRun(p);
         } else if (c == '/' && p + 1 < end && p[1] == '*') {
+            b.flush(p);
             p += 2;
             while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/'))
                 ++p;
             p = p < end ? p + 2 : end;
+            b.startRun(p);
         } else if (c == '\'' || c == '"' || c == '`') {
             // Line breaks inside a quoted text take the CR LF of the script's lines.
-            const uchar *run = p++;
+            ++p;
             while (p < end) {
+                while (p < end && (kClasses.of[*p] & Plain))
+                    ++p;
+                if (p >= end)
+                    break;
                 const uchar d = *p;
                 if (d == '\\') {
                     p = p + 1 < end ? p + 2 : end;
@@ -115,19 +183,21 @@ std::vector<QByteArray> split(const QByteArray &script)
                         ++p;
                     else
                         break;
+                } else if (d == '\r' && p + 1 < end && p[1] == '\n') {
+                    p += 2;
                 } else if (d == '\r' || d == '\n') {
-                    b.append(run, p);
+                    b.flush(p);
                     b.append('\r');
                     b.append('\n');
-                    p += (d == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
-                    run = p;
+                    ++p;
+                    b.startRun(p);
                 } else {
                     ++p;
                 }
             }
-            b.append(run, std::min(p, end));
+            if (p > end)
+                p = end;
         } else if (isDigit(c) || (c == '.' && p + 1 < end && isDigit(p[1]))) {
-            const uchar *start = p;
             if (c == '0' && p + 2 < end && (p[1] == 'x' || p[1] == 'X') && isHex(p[2])) {
                 p += 2;
                 while (p < end && isHex(*p))
@@ -153,16 +223,22 @@ std::vector<QByteArray> split(const QByteArray &script)
                     }
                 }
             }
-            b.append(start, p);
-        } else if (int n = wordChar(p, end, false)) {
+        } else if (int n = isAsciiWord(c, false) ? 1 : wordChar(p, end, false)) {
             const uchar *start = p;
             p += n;
-            while (p < end && (n = wordChar(p, end, true)))
-                p += n;
-            if (p - start == 2 && (start[0] | 0x20) == 'g' && (start[1] | 0x20) == 'o')
+            for (;;) {
+                while (p < end && (kClasses.of[*p] & WordPart))
+                    ++p;
+                if (p < end && *p >= 0x80 && (n = wordChar(p, end, true)))
+                    p += n;
+                else
+                    break;
+            }
+            if (p - start == 2 && (start[0] | 0x20) == 'g' && (start[1] | 0x20) == 'o') {
+                b.flush(start);
                 b.finish();
-            else
-                b.append(start, p);
+                b.startRun(p);
+            }
         } else {
             // A symbol; multi-byte characters that are no letters stay whole.
             int width = 1;
@@ -171,10 +247,10 @@ std::vector<QByteArray> split(const QByteArray &script)
                 if (end - p >= length)
                     width = length;
             }
-            b.append(p, p + width);
             p += width;
         }
     }
+    b.flush(end);
     b.finish();
     return statements;
 }

@@ -39,9 +39,10 @@ qsizetype MySqlScript::execute()
 {
     if (!m_connection->connected())
         m_connection->open();
-    const std::vector<QByteArray> statements = ScriptSplitter::split(m_script);
+    const ScriptSplitter::Statements statements = ScriptSplitter::split(m_script);
     MYSQL *mysql = m_connection->handle();
-    for (const QByteArray &statement : statements) {
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        const QByteArrayView statement = statements[i];
         if (mysql_real_query(mysql, statement.constData(), statement.size()) != 0)
             throw m_connection->lastError();
         // A statement may hold several, separated by ";": all run, every result is read.
@@ -57,5 +58,5 @@ qsizetype MySqlScript::execute()
                 throw m_connection->lastError();
         }
     }
-    return qsizetype(statements.size());
+    return statements.size();
 }
