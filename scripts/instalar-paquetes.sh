@@ -6,7 +6,7 @@ paquetes=(
   build-essential pkg-config cmake ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qtkeychain-qt6-dev libsecret-1-0
   libmariadb-dev mariadb-server mariadb-client
-  unixodbc unixodbc-dev odbc-mariadb libsqliteodbc sqlite3
+  unixodbc unixodbc-dev odbc-mariadb libsqliteodbc sqlite3 libsqlite3-dev
   gnome-keyring dbus dbus-x11 xvfb xauth x11-apps xdotool imagemagick
   libbenchmark-dev time
 )

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlConnection.h"
+#include "platform/db/oci/OciConnection.h"
 #include "platform/db/odbc/OdbcConnection.h"
 
 #include <QAction>
@@ -120,6 +121,19 @@ private slots:
         QCOMPARE(p.ventana->windowTitle(), QStringLiteral("Tarvenix Administración BD - [No conectado]"));
         QCOMPARE(p.ventana->panel(2), QStringLiteral("No conectado"));
         QCOMPARE(visibles(), (Visibles{false, false, false}));
+    }
+
+    // Without an Oracle client every Oracle operation says so, and the other kinds go on working.
+    void sinClienteOracle()
+    {
+        Programa p;
+        conexionActual.servicio = QStringLiteral("ORCL");
+        const QString error = mensajeDe([] { md->conectarNativoOracle(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")); });
+        QCOMPARE(error, QStringLiteral("NOE1/INIT - OCI not properly istalled on this machine"));
+        QVERIFY(!md->bdNativoOracle->connected());
+        QCOMPARE(p.ventana->panel(2), QStringLiteral("No conectado"));
+        conectarMySQL();
+        QVERIFY(md->bdNativoMySQL->connected());
     }
 
     void cerrarSinNadaAbiertoNoCambiaTextos()

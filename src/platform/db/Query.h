@@ -68,6 +68,8 @@ protected:
     virtual bool cellIsNull(qint64 row, int column) = 0;
     virtual QString cellText(qint64 row, int column) = 0;
 
+    void setRowsAffected(qint64 rows) { m_rowsAffected = rows; }
+
     QVector<Field> m_fields;
     Connection *m_connection;
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "OciApi.h"
 #include "platform/db/Connection.h"
 
 // A session on an Oracle server through the Oracle Call Interface of the installed
-// client, loaded at run time.
+// client, loaded at run time. Every statement commits on success.
 class OciConnection : public Connection
 {
     Q_OBJECT
@@ -17,14 +18,23 @@ public:
     bool loginPrompt = false;
 
     void open() override;
-    bool connected() const override { return m_session != nullptr; }
+    bool connected() const override { return m_svc != nullptr; }
 
-    struct Session;
-    Session *session() const { return m_session; }
+    oci::OCIEnv *env() const { return m_env; }
+    oci::OCIError *err() const { return m_err; }
+    oci::OCISvcCtx *svc() const { return m_svc; }
+
+    // Raises the server's error (ORA-nnnnn: ...) for a failed call.
+    void check(oci::sword status) const;
+    static DbError errorOf(oci::OCIError *err, oci::sword status);
 
 protected:
     void disconnectFromServer() override;
 
 private:
-    Session *m_session = nullptr;
+    void freeHandles();
+
+    oci::OCIEnv *m_env = nullptr;
+    oci::OCIError *m_err = nullptr;
+    oci::OCISvcCtx *m_svc = nullptr;
 };

@@ -78,6 +78,36 @@ QString loadedPath()
     return g_path;
 }
 
+const oci::Functions &functions()
+{
+    static oci::Functions f{};
+    static bool resolved = false;
+    if (resolved)
+        return f;
+    void *h = handle();
+    const auto resolve = [h](auto &pointer, const char *name) {
+        pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(dlsym(h, name));
+        if (!pointer)
+            throw DbError(missingClientMessage());
+    };
+    resolve(f.EnvNlsCreate, "OCIEnvNlsCreate");
+    resolve(f.HandleAlloc, "OCIHandleAlloc");
+    resolve(f.HandleFree, "OCIHandleFree");
+    resolve(f.DescriptorFree, "OCIDescriptorFree");
+    resolve(f.Logon2, "OCILogon2");
+    resolve(f.Logoff, "OCILogoff");
+    resolve(f.StmtPrepare2, "OCIStmtPrepare2");
+    resolve(f.StmtRelease, "OCIStmtRelease");
+    resolve(f.StmtExecute, "OCIStmtExecute");
+    resolve(f.StmtFetch2, "OCIStmtFetch2");
+    resolve(f.AttrGet, "OCIAttrGet");
+    resolve(f.ParamGet, "OCIParamGet");
+    resolve(f.DefineByPos, "OCIDefineByPos");
+    resolve(f.ErrorGet, "OCIErrorGet");
+    resolved = true;
+    return f;
+}
+
 QStringList parseTnsNames(const QString &text)
 {
     // An alias starts at nesting level 0 and runs to its "="; comments start with "#".

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OciApi.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +13,8 @@ QString missingClientMessage();
 // no client can be loaded.
 void *handle();
 QString loadedPath();
+// The entry points of the loaded library; throws like handle() when any is missing.
+const oci::Functions &functions();
 // The folders searched for the library, in order, besides the loader's own path.
 QStringList candidates();
 // The net service names of tnsnames.ora: TNS_ADMIN, else ORACLE_HOME/network/admin,

@@ -1,0 +1,182 @@
+// The native Oracle kind through the program's real loader, against the client
+// stand-in of tests/oci (SQLite behind the OCI calls).
+#include "comun/Dialogo.h"
+
+#include "platform/Error.h"
+#include "platform/db/Query.h"
+#include "platform/db/QueryModel.h"
+#include "platform/db/oci/OciConnection.h"
+#include "platform/db/oci/OciLibrary.h"
+#include "platform/db/oci/OciQuery.h"
+#include "query/BotonMemoDelegate.h"
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTextBlock>
+
+namespace {
+
+QString conectar(const QString &servicio, const QString &usuario, const QString &clave)
+{
+    conexionActual = {};
+    conexionActual.nativoOracle = true;
+    conexionActual.servicio = servicio;
+    conexionActual.usuario = usuario;
+    conexionActual.tipoBD = QStringLiteral("Oracle");
+    try {
+        md->conectarNativoOracle(servicio, usuario, clave);
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return {};
+}
+
+QStringList ejecutar(const QString &texto)
+{
+    formMenuPrincipal->txtSQL()->setPlainText(texto);
+    Recolector cajas;
+    formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+    QTest::qWait(20);
+    return cajas.textos;
+}
+
+QStringList contar()
+{
+    Recolector cajas;
+    formMenuPrincipal->accion(QStringLiteral("actNumeroRegistros"))->trigger();
+    QTest::qWait(60);
+    return cajas.textos;
+}
+
+} // namespace
+
+class PruebaOracle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepararAplicacion(*qApp); }
+
+    void elCargadorEncuentraElCliente()
+    {
+        QCOMPARE(OciLibrary::serviceNames(), (QStringList{"ORCL", "VENTAS.EMPRESA", "VENTAS2"}));
+        QVERIFY2(OciLibrary::loadedPath().endsWith(QLatin1String("oracle_home/lib/libclntsh.so")),
+                 qPrintable(OciLibrary::loadedPath()));
+    }
+
+    void conectarYDesconectar()
+    {
+        Programa p;
+        QCOMPARE(md->tablaNativoOracle->rowsAffected(), -1);
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        QCOMPARE(p.ventana->windowTitle(), QStringLiteral("Tarvenix Administración BD - [ORCL@scott]"));
+        QCOMPARE(p.ventana->panel(2), QStringLiteral("Oracle"));
+        QCOMPARE(p.ventana->grid()->model(), md->dTablaNativoOracle);
+        QVERIFY(p.ventana->bSeparador->isVisible() && p.ventana->bSQLOracle->isVisible() && !p.ventana->bSQLMysql->isVisible());
+        p.ventana->accion(QStringLiteral("actDesconectar"))->trigger();
+        QVERIFY(!md->bdNativoOracle->connected());
+        QCOMPARE(p.ventana->windowTitle(), QStringLiteral("Tarvenix Administración BD - [No conectado]"));
+        QCOMPARE(p.ventana->panel(2), QStringLiteral("No conectado"));
+    }
+
+    void conexionesRechazadas_data()
+    {
+        QTest::addColumn<QString>("servicio");
+        QTest::addColumn<QString>("clave");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("clave") << "ORCL" << "mala" << "ORA-01017: invalid username/password; logon denied";
+        QTest::newRow("servicio") << "NOEXISTE" << "tiger" << "ORA-12154: TNS:could not resolve the connect identifier specified";
+    }
+    void conexionesRechazadas()
+    {
+        QFETCH(QString, servicio);
+        QFETCH(QString, clave);
+        QFETCH(QString, mensaje);
+        Programa p;
+        QCOMPARE(conectar(servicio, QStringLiteral("scott"), clave), mensaje);
+        QVERIFY(!md->bdNativoOracle->connected());
+        QCOMPARE(p.ventana->panel(2), QStringLiteral("No conectado"));
+    }
+
+    void sentenciasEnLaRejilla()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("ana"), QStringLiteral("clave")), QString());
+        QCOMPARE(ejecutar(QStringLiteral("DROP TABLE IF EXISTS clientes")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE TABLE clientes (id NUMBER, nombre VARCHAR2(20), notas LONG, doc CLOB)")),
+                 QStringList());
+        // Opened though it returns no rows: it ran once and its count is shown.
+        QCOMPARE(ejecutar(QStringLiteral("INSERT INTO clientes WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                         "WHERE i < 600) SELECT i, 'cliente ' || i, CASE WHEN i % 2 = 0 THEN 'nota larga ñ ' || i END, "
+                                         "'doc' FROM n")),
+                 QStringList());
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Registros afectados: 600"));
+
+        QCOMPARE(ejecutar(QStringLiteral("UPDATE clientes SET nombre = 'x' WHERE id <= 10")), QStringList());
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Registros afectados: 10"));
+
+        QCOMPARE(ejecutar(QStringLiteral("SELECT id, nombre, notas, doc FROM clientes ORDER BY id")), QStringList());
+        QCOMPARE(p.ventana->panel(1), QString());
+        auto *modelo = qobject_cast<QueryModel *>(p.ventana->grid()->model());
+        QCOMPARE(modelo->columnCount(), 4);
+        QCOMPARE(modelo->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("NOTAS"));
+        QVERIFY(modelo->isMemoColumn(2));
+        QVERIFY(!modelo->isMemoColumn(3));
+        QVERIFY(!modelo->isMemoColumn(1));
+
+        // The record count is the rows fetched so far: the grid's first batch, then more as it scrolls.
+        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: 256")});
+        modelo->fetchMore({});
+        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: 512")});
+        QCOMPARE(modelo->index(1, 2).data().toString(), QStringLiteral("nota larga ñ 2"));
+        QCOMPARE(modelo->index(0, 2).data().toString(), QString());
+        QCOMPARE(modelo->index(0, 1).data().toString(), QStringLiteral("x"));
+        while (modelo->canFetchMore({}))
+            modelo->fetchMore({});
+        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: 600")});
+
+        // The viewer button on the LONG column.
+        auto *delegado = qobject_cast<BotonMemoDelegate *>(p.ventana->grid()->itemDelegate());
+        p.ventana->grid()->setCurrentIndex(modelo->index(3, 2));
+        QVERIFY(delegado->tieneBoton(p.ventana->grid()->currentIndex()));
+        p.ventana->grid()->setCurrentIndex(modelo->index(3, 3));
+        QVERIFY(!delegado->tieneBoton(p.ventana->grid()->currentIndex()));
+    }
+
+    void erroresDelServidor()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        QCOMPARE(ejecutar(QStringLiteral("SELECT * FROM no_existe")),
+                 QStringList{QStringLiteral("ORA-00942: table or view does not exist.")});
+        QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QStringLiteral("SELECT * FROM no_existe"));
+        // The session still serves the next statement.
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 1 AS uno")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("UNO"));
+    }
+
+    void dialogoConServiciosYConexion()
+    {
+        QFile::remove(rutaFicheroIni());
+        Programa p;
+        Recolector errores;
+        QPointer<TformIncioSesion> d = abrirInicioSesion();
+        QVERIFY(d->ui->opNativoOracle->isChecked());
+        QStringList servicios;
+        for (int i = 0; i < d->ui->txtServicio->count(); ++i)
+            servicios << d->ui->txtServicio->itemText(i);
+        QCOMPARE(servicios, (QStringList{"ORCL", "VENTAS.EMPRESA", "VENTAS2"}));
+        QCOMPARE(errores.textos, QStringList());
+        d->ui->txtServicio->setEditText(QStringLiteral("ORCL"));
+        escribir(d->ui->txtUsuario, QStringLiteral("scott"));
+        escribir(d->ui->txtContrasena, QStringLiteral("tiger"));
+        QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
+        QTRY_VERIFY(!d);
+        QVERIFY(md->bdNativoOracle->connected());
+        QCOMPARE(p.ventana->windowTitle(), QStringLiteral("Tarvenix Administración BD - [ORCL@scott]"));
+    }
+};
+
+QTEST_MAIN(PruebaOracle)
+#include "tst_oracle.moc"
