@@ -4,6 +4,7 @@
 #include "Mensajes.h"
 
 #include <QDesktopServices>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -14,7 +15,8 @@ TformAcercaDe::TformAcercaDe(QWidget *parent)
     setObjectName(QStringLiteral("formAcercaDe"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(347, 211);
+    setMinimumSize(347, 211);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui->Label1->setStyleSheet(QStringLiteral("color: blue; font-family: Arial; font-size: 16px; font-weight: bold;"));
     ui->mm->setPlainText(QStringList{
         QStringLiteral("Ejecuta sentencias SQL y muestra el resultado en un grid. Admite "),

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -58,6 +59,8 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);
     ui->grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->grid->setWordWrap(false);
+    ui->grid->verticalHeader()->setDefaultSectionSize(ui->grid->fontMetrics().height() + 6);
 
     const std::pair<QAction *, int> icons[] = {
         {ui->actSalir, 0}, {ui->actConectar, 7}, {ui->actEjecutarSQL, 3},

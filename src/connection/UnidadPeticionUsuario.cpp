@@ -13,6 +13,7 @@
 #include <QCryptographicHash>
 #include <QSysInfo>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QStatusTipEvent>
 #include <QStyle>
 
@@ -32,7 +33,9 @@ TformIncioSesion::TformIncioSesion(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(320, 319);
+    // A fixed size that fits the texts in the desktop's fonts.
+    setMinimumSize(320, 319);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui->bAceptar->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     ui->bCancelar->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     ui->txtServicio->clear();

@@ -31,6 +31,11 @@ QVariant QueryModel::data(const QModelIndex &index, int role) const
         QString text = m_query->text(index.row(), index.column());
         if (text.size() > kMaxShownChars)
             text.truncate(kMaxShownChars);
+        // One line per row, as a grid shows it.
+        for (QChar &c : text) {
+            if (c == u'\n' || c == u'\r' || c == u'\t')
+                c = u' ';
+        }
         return text;
     }
     if (role == Qt::EditRole)
