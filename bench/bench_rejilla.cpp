@@ -2,7 +2,7 @@
 // scrolls to the last row. Connection from TARVENIX_MYSQL_* variables; the SQL as
 // the first argument.
 #include "platform/db/QueryModel.h"
-#include "platform/db/mysql/MySqlConnection.h"
+#include "ConexionPruebas.h"
 #include "platform/db/mysql/MySqlQuery.h"
 
 #include <QCoreApplication>
@@ -18,12 +18,7 @@ int main(int argc, char **argv)
         return 2;
     }
     MySqlConnection conexion;
-    conexion.protocol = QStringLiteral("mysql-4.1");
-    conexion.hostName = qEnvironmentVariable("TARVENIX_MYSQL_HOST");
-    conexion.port = qEnvironmentVariableIntValue("TARVENIX_MYSQL_PORT");
-    conexion.user = qEnvironmentVariable("TARVENIX_MYSQL_USER");
-    conexion.password = qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD");
-    conexion.database = qEnvironmentVariable("TARVENIX_MYSQL_DATABASE");
+    prepararConexionDePruebas(conexion);
     conexion.open();
 
     QElapsedTimer reloj;

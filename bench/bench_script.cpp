@@ -1,5 +1,5 @@
 // Runs a script file through the program's script processor over native MySQL.
-#include "platform/db/mysql/MySqlConnection.h"
+#include "ConexionPruebas.h"
 #include "platform/db/mysql/MySqlScript.h"
 
 #include <QCoreApplication>
@@ -15,12 +15,7 @@ int main(int argc, char **argv)
         return 2;
     }
     MySqlConnection conexion;
-    conexion.protocol = QStringLiteral("mysql-4.1");
-    conexion.hostName = qEnvironmentVariable("TARVENIX_MYSQL_HOST");
-    conexion.port = qEnvironmentVariableIntValue("TARVENIX_MYSQL_PORT");
-    conexion.user = qEnvironmentVariable("TARVENIX_MYSQL_USER");
-    conexion.password = qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD");
-    conexion.database = qEnvironmentVariable("TARVENIX_MYSQL_DATABASE");
+    prepararConexionDePruebas(conexion);
 
     QElapsedTimer reloj;
     reloj.start();

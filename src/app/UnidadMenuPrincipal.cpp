@@ -48,6 +48,16 @@ const QStringList kFiltroSQL = {
     QStringLiteral("Todos los ficheros (*)"),
 };
 
+// A window created on demand is looked up by its name while it exists.
+QWidget *ventanaAbierta(const QString &nombre)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == nombre)
+            return w;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
@@ -298,11 +308,7 @@ void TformMenuPrincipal::actSalirExecute()
 
 void TformMenuPrincipal::actConectarExecute()
 {
-    QWidget *dialogo = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("formIncioSesion"))
-            dialogo = w;
-    }
+    QWidget *dialogo = ventanaAbierta(QStringLiteral("formIncioSesion"));
     if (!dialogo) {
         formIncioSesion = new TformIncioSesion();
         dialogo = formIncioSesion;
@@ -432,11 +438,7 @@ void TformMenuPrincipal::gridEditButtonClick()
     const QModelIndex actual = ui->grid->currentIndex();
     if (!actual.isValid())
         return;
-    QWidget *visor = nullptr;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (w->objectName() == QLatin1String("formMostrarMemo"))
-            visor = w;
-    }
+    QWidget *visor = ventanaAbierta(QStringLiteral("formMostrarMemo"));
     if (!visor) {
         formMostrarMemo = new TformMostrarMemo();
         visor = formMostrarMemo;
