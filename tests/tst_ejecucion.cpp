@@ -6,6 +6,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlConnection.h"
+#include "platform/db/mysql/MySqlQuery.h"
 #include "platform/db/odbc/OdbcConnection.h"
 #include "query/BotonMemoDelegate.h"
 #include "query/UnidadMostrarMemo.h"
@@ -211,6 +212,32 @@ private slots:
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Registros afectados: 9"));
         QCOMPARE(ejecutar(QStringLiteral("SELECT 1")), QStringList());
         QCOMPARE(fila(0), QStringList{QStringLiteral("1")});
+    }
+
+    // The server drops the session: the error is shown, and after reconnecting F9 works again.
+    void conexionCaida()
+    {
+        Programa p;
+        conectar(Tipo::MySQL);
+        QCOMPARE(ejecutar(QStringLiteral("SELECT CONNECTION_ID()")), QStringList());
+        const QString id = fila(0)[0];
+        MySqlConnection otra;
+        otra.protocol = QStringLiteral("mysql-4.1");
+        otra.hostName = Ayudas::servicio("TARVENIX_MYSQL_HOST");
+        otra.port = Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt();
+        otra.user = Ayudas::servicio("TARVENIX_MYSQL_USER");
+        otra.password = Ayudas::servicio("TARVENIX_MYSQL_PASSWORD");
+        otra.open();
+        MySqlQuery matar(&otra);
+        matar.sql = {QStringLiteral("KILL ") + id};
+        matar.execSql();
+        const QStringList errores = ejecutar(QStringLiteral("SELECT 1"));
+        QCOMPARE(errores.size(), 1);
+        QVERIFY2(errores[0].startsWith(QLatin1String("SQL Error: ")), qPrintable(errores[0]));
+        md->cerrarConexiones();
+        conectar(Tipo::MySQL);
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 2")), QStringList());
+        QCOMPARE(fila(0), QStringList{QStringLiteral("2")});
     }
 
     void botonYVisorDeMemo()
