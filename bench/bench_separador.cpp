@@ -5,6 +5,9 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 QByteArray scriptDe(qsizetype bytes)
@@ -30,7 +33,6 @@ long picoKB()
 void BM_SepararScript(benchmark::State &state)
 {
     const QByteArray script = scriptDe(state.range(0) << 20);
-    const long antes = picoKB();
     size_t sentencias = 0;
     for (auto _ : state) {
         const auto resultado = ScriptSplitter::split(script);
@@ -39,11 +41,26 @@ void BM_SepararScript(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * script.size());
     state.counters["sentencias"] = double(sentencias);
-    // Peak memory beyond the script itself, as a multiple of the script's size.
-    state.counters["memoria_x_script"] = double(picoKB() - antes) * 1024.0 / double(script.size()) + 1.0;
 }
 
 } // namespace
 
 BENCHMARK(BM_SepararScript)->Arg(50)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char **argv)
+{
+    // "--memoria": one split in a fresh process, and the peak memory it took.
+    if (argc > 1 && std::strcmp(argv[1], "--memoria") == 0) {
+        const long base = picoKB();
+        const QByteArray script = scriptDe(qsizetype(50) << 20);
+        const auto sentencias = ScriptSplitter::split(script);
+        const double pico = double(picoKB() - base) * 1024.0;
+        std::printf("memoria: pico %.0f MB para un script de %.0f MB (x%.2f), %lld sentencias\n", pico / 1048576.0,
+                    double(script.size()) / 1048576.0, pico / double(script.size()), static_cast<long long>(sentencias.size()));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -47,5 +47,6 @@ done
 printf '  programa: %6.2f s\n  mariadb:  %6.2f s\n  tiempo x%s (objetivo: <= 1.05)\n' "$t_prog" "$t_cli" "$(cociente "$t_prog" "$t_cli")"
 
 echo "== Separador: script de 50 MB en memoria"
-"$bin/bench_separador" --benchmark_min_time=${TARVENIX_BENCH_SEGUNDOS:-1} 2>/dev/null | grep -E 'BM_|sentencias' || true
+"$bin/bench_separador" --benchmark_min_time=${TARVENIX_BENCH_SEGUNDOS:-1} 2>/dev/null | grep -E 'BM_' || true
+"$bin/bench_separador" --memoria
 "${cliente[@]}" -e "DROP TABLE IF EXISTS bench_filas; DROP TABLE IF EXISTS bench_script;"

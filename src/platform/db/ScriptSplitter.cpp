@@ -1,5 +1,11 @@
 #include "ScriptSplitter.h"
 
+#include <cstdint>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 using uchar = unsigned char;
@@ -72,6 +78,24 @@ inline bool isAsciiWord(uchar c, bool digitsToo)
     return kClasses.of[c] & (digitsToo ? WordPart : WordStart);
 }
 
+// Filling a large fresh buffer is bound by page faults; large pages cut them by
+// hundreds where the system offers them on request.
+void adviseLargePages(char *data, qsizetype size)
+{
+#ifdef Q_OS_LINUX
+    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
+    if (size < qsizetype(4 * kLarge))
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(size)) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
 } // namespace
 
 namespace ScriptSplitter {
@@ -81,7 +105,11 @@ namespace ScriptSplitter {
 class Builder
 {
 public:
-    Builder(Statements &out, qsizetype expected) : m_out(out), m_text(out.m_text) { m_text.reserve(expected + 16); }
+    Builder(Statements &out, qsizetype expected) : m_out(out), m_text(out.m_text)
+    {
+        m_text.reserve(expected + 16);
+        adviseLargePages(m_text.data(), m_text.capacity());
+    }
 
     void startRun(const uchar *p) { m_run = p; }
     bool inRun(const uchar *p) const { return m_run && p > m_run; }
