@@ -68,7 +68,7 @@ QStringList fila(int r)
 {
     QStringList t;
     for (int c = 0; c < rejilla()->columnCount(); ++c)
-        t << rejilla()->index(r, c).data().toString();
+        t << rejilla()->index(r, c).data(Qt::EditRole).toString();
     return t;
 }
 

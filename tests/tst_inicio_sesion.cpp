@@ -128,7 +128,9 @@ private slots:
         elegirMySQL(d);
         QCOMPARE(d->ui->txtTipoBD->text(), QStringLiteral("MySQL"));
         QVERIFY(d->ui->txtBD->isEnabled());
-        QTest::mouseClick(d->ui->opRecordar, Qt::LeftButton);
+        // On the box itself: the widget is wider than its text.
+        QTest::mouseClick(d->ui->opRecordar, Qt::LeftButton, {}, QPoint(8, d->ui->opRecordar->height() / 2));
+        QVERIFY(d->ui->opRecordar->isChecked());
         QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
         QTRY_VERIFY(!d);
         QVERIFY(md->bdNativoMySQL->connected());
