@@ -222,11 +222,7 @@ private slots:
         QCOMPARE(ejecutar(QStringLiteral("SELECT CONNECTION_ID()")), QStringList());
         const QString id = fila(0)[0];
         MySqlConnection otra;
-        otra.protocol = QStringLiteral("mysql-4.1");
-        otra.hostName = Ayudas::servicio("TARVENIX_MYSQL_HOST");
-        otra.port = Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt();
-        otra.user = Ayudas::servicio("TARVENIX_MYSQL_USER");
-        otra.password = Ayudas::servicio("TARVENIX_MYSQL_PASSWORD");
+        prepararConexionDirecta(otra);
         otra.open();
         MySqlQuery matar(&otra);
         matar.sql = {QStringLiteral("KILL ") + id};

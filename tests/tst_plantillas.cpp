@@ -266,12 +266,7 @@ private slots:
             md->tablaNativoMySQL->sql.clear();
             // The server's own list, in its order.
             MySqlConnection directa;
-            directa.protocol = QStringLiteral("mysql-4.1");
-            directa.hostName = Ayudas::servicio("TARVENIX_MYSQL_HOST");
-            directa.port = Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt();
-            directa.user = Ayudas::servicio("TARVENIX_MYSQL_USER");
-            directa.password = Ayudas::servicio("TARVENIX_MYSQL_PASSWORD");
-            directa.database = Ayudas::servicio("TARVENIX_MYSQL_DATABASE");
+            prepararConexionDirecta(directa);
             directa.open();
             MySqlQuery q(&directa);
             q.sql = {QStringLiteral("CREATE TABLE IF NOT EXISTS lista_a (a INT)")};

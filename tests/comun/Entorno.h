@@ -4,6 +4,7 @@
 #include "app/Mensajes.h"
 #include "app/UnidadMenuPrincipal.h"
 #include "connection/UnidadModuloDatos.h"
+#include "platform/db/mysql/MySqlConnection.h"
 #include "settings/UnidadProcedimientos.h"
 #include "comun/Ayudas.h"
 
@@ -100,3 +101,14 @@ public:
 private:
     QTimer m_temporizador;
 };
+
+// A connection of its own to the test server, beside the program's.
+inline void prepararConexionDirecta(MySqlConnection &conexion)
+{
+    conexion.protocol = QStringLiteral("mysql-4.1");
+    conexion.hostName = Ayudas::servicio("TARVENIX_MYSQL_HOST");
+    conexion.port = Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt();
+    conexion.user = Ayudas::servicio("TARVENIX_MYSQL_USER");
+    conexion.password = Ayudas::servicio("TARVENIX_MYSQL_PASSWORD");
+    conexion.database = Ayudas::servicio("TARVENIX_MYSQL_DATABASE");
+}
