@@ -105,28 +105,6 @@ QByteArray toWindows1252(const QString &text)
     return bytes;
 }
 
-QStringList splitLines(QStringView text, bool pairLfCr)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, i - start).toString());
-        if (i + 1 < n) {
-            const QChar next = text[i + 1];
-            if ((c == u'\r' && next == u'\n') || (pairLfCr && c == u'\n' && next == u'\r'))
-                ++i;
-        }
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(text.mid(start).toString());
-    return lines;
-}
-
 QString normalizeBreaks(QStringView text, bool pairLfCr)
 {
     QString out;

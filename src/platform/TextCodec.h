@@ -13,10 +13,6 @@ QString fromWindows1252(const QByteArray &bytes);
 bool fitsWindows1252(const QString &text);
 QByteArray toWindows1252(const QString &text);    // only for text that fits
 
-// Lines of a text: CR LF, LF and CR each end a line; a final break starts no line.
-// With pairLfCr, LF CR also counts as one break.
-QStringList splitLines(QStringView text, bool pairLfCr = false);
-
 // The same text with every line break as '\n'.
 QString normalizeBreaks(QStringView text, bool pairLfCr = false);
 

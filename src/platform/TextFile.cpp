@@ -16,6 +16,17 @@ QString read(const QString &path)
     return TextCodec::decode(file.readAll());
 }
 
+QByteArray readUpToNul(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Cannot open file %1").arg(path));
+    QByteArray bytes = file.readAll();
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+        bytes.truncate(nul);
+    return bytes;
+}
+
 void write(const QString &path, const QString &text)
 {
     QString crlf = text;

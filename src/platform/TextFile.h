@@ -8,6 +8,9 @@
 namespace TextFile {
 
 QString read(const QString &path);                              // throws "Cannot open file %s"
+// The bytes of a script file up to its first NUL byte, which ends the text.
+QByteArray readUpToNul(const QString &path); // throws "Cannot open file %s"
+
 // text holds its line breaks as '\n'; each is written as CR LF.
 void write(const QString &path, const QString &text); // throws "Cannot create file %s"
 

@@ -3,13 +3,12 @@
 
 #include "app/Mensajes.h"
 #include "connection/UnidadModuloDatos.h"
-#include "platform/Error.h"
 #include "platform/TextCodec.h"
+#include "platform/TextFile.h"
 #include "platform/db/mysql/MySqlScript.h"
 #include "settings/UnidadProcedimientos.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -92,12 +91,7 @@ void TformScript::opVisualizarClick()
         ui->opEjecutarFichero->setChecked(true);
         return;
     }
-    QFile fichero(ruta);
-    if (!fichero.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot open file %1").arg(ruta));
-    QByteArray bytes = fichero.readAll();
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
-        bytes.truncate(nul);
+    const QByteArray bytes = TextFile::readUpToNul(ruta);
     ui->txtVisualizar->setPlainText(TextCodec::normalizeBreaks(TextCodec::decode(bytes)));
 }
 

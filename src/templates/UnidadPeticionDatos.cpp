@@ -33,6 +33,17 @@ void leerLista(Query *consulta, const QString &sql, const std::variant<int, QStr
     }
 }
 
+// Through ODBC, then through native Oracle, as the kind flags say.
+QStringList leerListaOracle(const QString &sql, const QString &columna)
+{
+    QStringList lista;
+    if (conexionActual.conexionODBC)
+        leerLista(md->TC, sql, columna, lista);
+    if (conexionActual.nativoOracle)
+        leerLista(md->tcNativoOracle, sql, columna, lista);
+    return lista;
+}
+
 } // namespace
 
 TformPeticionDatos::TformPeticionDatos(QWidget *parent)
@@ -156,22 +167,10 @@ QStringList obtenerOracleTablasTodas()
 
 QStringList obtenerOracleRoles()
 {
-    QStringList lista;
-    const QString sql = QStringLiteral("SELECT DISTINCT(ROLE) FROM ROLE_SYS_PRIVS");
-    if (conexionActual.conexionODBC)
-        leerLista(md->TC, sql, QStringLiteral("ROLE"), lista);
-    if (conexionActual.nativoOracle)
-        leerLista(md->tcNativoOracle, sql, QStringLiteral("ROLE"), lista);
-    return lista;
+    return leerListaOracle(QStringLiteral("SELECT DISTINCT(ROLE) FROM ROLE_SYS_PRIVS"), QStringLiteral("ROLE"));
 }
 
 QStringList obtenerOraclePrivilegiosRoles()
 {
-    QStringList lista;
-    const QString sql = QStringLiteral("SELECT DISTINCT(PRIVILEGE) FROM ROLE_SYS_PRIVS");
-    if (conexionActual.conexionODBC)
-        leerLista(md->TC, sql, QStringLiteral("PRIVILEGE"), lista);
-    if (conexionActual.nativoOracle)
-        leerLista(md->tcNativoOracle, sql, QStringLiteral("PRIVILEGE"), lista);
-    return lista;
+    return leerListaOracle(QStringLiteral("SELECT DISTINCT(PRIVILEGE) FROM ROLE_SYS_PRIVS"), QStringLiteral("PRIVILEGE"));
 }

@@ -72,11 +72,6 @@ qint64 Query::fetchMore(qint64 max)
     return added;
 }
 
-bool Query::isNull(qint64 row, int column)
-{
-    return cellIsNull(row, column);
-}
-
 QString Query::text(qint64 row, int column)
 {
     return cellIsNull(row, column) ? QString() : cellText(row, column);

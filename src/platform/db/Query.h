@@ -44,7 +44,6 @@ public:
     bool canFetchMore() const { return m_active && !m_atEnd; }
     qint64 fetchMore(qint64 max);
 
-    bool isNull(qint64 row, int column);
     QString text(qint64 row, int column);
 
     // A cursor over the rows, for readers that walk a result once.

@@ -3,9 +3,9 @@
 #include "MySqlConnection.h"
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
+#include "platform/TextFile.h"
 #include "platform/db/ScriptSplitter.h"
 
-#include <QFile>
 
 #include <mysql.h>
 
@@ -16,12 +16,7 @@ MySqlScript::MySqlScript(MySqlConnection *connection, QObject *parent)
 
 void MySqlScript::loadFromFile(const QString &path)
 {
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot open file %1").arg(path));
-    QByteArray bytes = file.readAll();
-    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
-        bytes.truncate(nul);
+    QByteArray bytes = TextFile::readUpToNul(path);
     // Files the Windows program wrote are Windows-1252; the server talks UTF-8.
     m_script = TextCodec::isUtf8(bytes) ? std::move(bytes) : TextCodec::fromWindows1252(bytes).toUtf8();
 }
