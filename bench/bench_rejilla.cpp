@@ -1,8 +1,9 @@
 // Opens a query through the program's data layer and grid model, as F9 does, and
-// scrolls to the last row. Connection from TARVENIX_MYSQL_* variables; the SQL as
-// the first argument.
-#include "platform/db/QueryModel.h"
+// waits until every row is in the model. Connection from TARVENIX_MYSQL_* variables;
+// the SQL as the first argument. Prints when the first rows reached the model and
+// when the last did.
 #include "ConexionPruebas.h"
+#include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlQuery.h"
 
 #include <QCoreApplication>
@@ -19,22 +20,42 @@ int main(int argc, char **argv)
     }
     MySqlConnection conexion;
     prepararConexionDePruebas(conexion);
+    bool abierta = false;
+    QObject::connect(&conexion, &Connection::opened, [&] { abierta = true; app.quit(); });
+    QObject::connect(&conexion, &Connection::openFailed, [&](const QString &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e));
+        app.exit(1);
+    });
     conexion.open();
+    if (app.exec() != 0 || !abierta)
+        return 1;
 
-    QElapsedTimer reloj;
-    reloj.start();
     MySqlQuery consulta(&conexion);
     QueryModel rejilla(&consulta);
+    QElapsedTimer reloj;
+    qint64 primeras = -1;
+    QObject::connect(&consulta, &Query::rowsArrived, [&] {
+        if (primeras < 0)
+            primeras = reloj.elapsed();
+    });
+    QObject::connect(&consulta, &Query::finished, &app, &QCoreApplication::quit);
+    QObject::connect(&consulta, &Query::failed, [&](const QString &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e));
+        app.exit(1);
+    });
     consulta.sql = {QString::fromUtf8(argv[1])};
+    reloj.start();
     consulta.open();
-    while (rejilla.canFetchMore({}))
-        rejilla.fetchMore({});
+    if (app.exec() != 0)
+        return 1;
+    const qint64 todas = reloj.elapsed();
     // What the grid shows at the last row.
     qsizetype caracteres = 0;
     const int ultima = rejilla.rowCount() - 1;
     for (int c = 0; c < rejilla.columnCount(); ++c)
         caracteres += rejilla.index(ultima, c).data().toString().size();
-    std::printf("filas=%d columnas=%d ms=%lld ultima_fila_caracteres=%lld\n", rejilla.rowCount(), rejilla.columnCount(),
-                static_cast<long long>(reloj.elapsed()), static_cast<long long>(caracteres));
+    std::printf("filas=%d columnas=%d primeras_ms=%lld todas_ms=%lld ultima_fila_caracteres=%lld\n", rejilla.rowCount(),
+                rejilla.columnCount(), static_cast<long long>(primeras), static_cast<long long>(todas),
+                static_cast<long long>(caracteres));
     return 0;
 }

@@ -20,8 +20,19 @@ int main(int argc, char **argv)
     QElapsedTimer reloj;
     reloj.start();
     MySqlScript script(&conexion);
+    qint64 sentencias = 0;
+    QObject::connect(&script, &MySqlScript::finished, [&](qint64 n) {
+        sentencias = n;
+        app.quit();
+    });
+    QObject::connect(&script, &MySqlScript::failed, [&](const QString &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e));
+        app.exit(1);
+    });
     script.loadFromFile(QString::fromLocal8Bit(argv[1]));
-    const qsizetype sentencias = script.execute();
+    script.execute();
+    if (app.exec() != 0)
+        return 1;
     std::printf("sentencias=%lld ms=%lld\n", static_cast<long long>(sentencias), static_cast<long long>(reloj.elapsed()));
     return 0;
 }

@@ -8,6 +8,7 @@ paquetes=(
   libmariadb-dev mariadb-server mariadb-client
   unixodbc unixodbc-dev odbc-mariadb libsqliteodbc sqlite3 libsqlite3-dev
   gnome-keyring dbus dbus-x11 xvfb xauth x11-apps xdotool imagemagick
+  libqscintilla2-qt6-dev libxlsxwriter-dev
   libbenchmark-dev time
 )
 

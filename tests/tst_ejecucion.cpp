@@ -1,4 +1,5 @@
-// "Ejecutar SQL", the grid and the memo viewer against MariaDB (native and ODBC) and SQLite (ODBC).
+// "Ejecutar SQL", the grid and the memo viewer against MariaDB (native and ODBC) and SQLite (ODBC):
+// statements run on the connection's worker while the window goes on working.
 #include "comun/Ayudas.h"
 #include "comun/Entorno.h"
 
@@ -8,46 +9,54 @@
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/mysql/MySqlQuery.h"
 #include "platform/db/odbc/OdbcConnection.h"
+#include "platform/db/odbc/OdbcQuery.h"
+#include "platform/editor/SqlEditor.h"
 #include "query/BotonMemoDelegate.h"
 #include "query/UnidadMostrarMemo.h"
+#include "query/VisorTexto.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTableView>
 
 namespace {
 
 enum class Tipo { MySQL, ODBCMariaDB, ODBCSQLite };
 
-void conectar(Tipo tipo)
+QString conectar(Tipo tipo)
 {
     conexionActual = {};
     conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
     if (tipo == Tipo::MySQL) {
         conexionActual.nativoMySQL = true;
         conexionActual.tipoBD = QStringLiteral("MySQL");
-        md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
-                                Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), conexionActual.usuario,
-                                Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
-                                Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
-    } else {
-        conexionActual.conexionODBC = true;
-        conexionActual.odbc = Ayudas::servicio(tipo == Tipo::ODBCMariaDB ? "TARVENIX_ODBC_MARIADB" : "TARVENIX_ODBC_SQLITE");
-        md->conectarODBC(conexionActual.odbc, conexionActual.usuario, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+        return esperarConexion([] {
+            md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
+                                    Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), conexionActual.usuario,
+                                    Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
+                                    Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
+        });
     }
+    conexionActual.conexionODBC = true;
+    conexionActual.odbc = Ayudas::servicio(tipo == Tipo::ODBCMariaDB ? "TARVENIX_ODBC_MARIADB" : "TARVENIX_ODBC_SQLITE");
+    return esperarConexion(
+        [] { md->conectarODBC(conexionActual.odbc, conexionActual.usuario, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD")); });
 }
 
-// Places the caret on a line and presses F9 as a user would.
+// Places the caret on a line and presses F9 as a user would; the boxes shown until the
+// statement has ended are returned.
 QStringList ejecutar(const QString &texto, int linea = 0)
 {
-    QPlainTextEdit *editor = formMenuPrincipal->txtSQL();
-    editor->setPlainText(texto);
-    QTextCursor cursor(editor->document()->findBlockByNumber(linea));
-    editor->setTextCursor(cursor);
+    SqlEditor *editor = formMenuPrincipal->txtSQL();
+    editor->setText(texto);
+    editor->setCursorPosition(linea, 0);
     Recolector cajas;
     formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
-    QTest::qWait(30);
+    if (!esperarLibre())
+        return {QStringLiteral("la sentencia no terminó")};
+    QTest::qWait(20);
     return cajas.textos;
 }
 
@@ -72,6 +81,14 @@ QStringList fila(int r)
     return t;
 }
 
+QStringList contar()
+{
+    Recolector cajas;
+    formMenuPrincipal->accion(QStringLiteral("actNumeroRegistros"))->trigger();
+    (void)QTest::qWaitFor([&] { return !cajas.textos.isEmpty(); }, 5000);
+    return cajas.textos;
+}
+
 const char *const kCrear =
     "DROP TABLE IF EXISTS prueba_ejec;\n"
     "CREATE TABLE prueba_ejec (id INT, nombre VARCHAR(20), nota TEXT, descripcion TEXT);\n"
@@ -83,13 +100,10 @@ class PruebaEjecucion : public QObject
 {
     Q_OBJECT
 
-    void prepararTabla(Tipo tipo)
+    void prepararTabla()
     {
-        for (const QString &s : QString::fromUtf8(kCrear).split(QStringLiteral(";\n"))) {
-            md->tiposMarcados().constFirst().tabla->sql = {s};
-            md->tiposMarcados().constFirst().tabla->execSql();
-        }
-        Q_UNUSED(tipo);
+        for (const QString &s : QString::fromUtf8(kCrear).split(QStringLiteral(";\n")))
+            QCOMPARE(esperar(md->tiposMarcados().constFirst().tabla, false, s), QString());
     }
 
 private slots:
@@ -100,7 +114,7 @@ private slots:
         Programa p;
         QCOMPARE(ejecutar(QString()), QStringList{QStringLiteral("Debe conectarse a la BD.")});
         QCOMPARE(ejecutar(QStringLiteral("SELECT 1")), QStringList{QStringLiteral("Debe conectarse a la BD.")});
-        conectar(Tipo::MySQL);
+        QCOMPARE(conectar(Tipo::MySQL), QString());
         p.ventana->accion(QStringLiteral("actDesconectar"))->trigger();
         QCOMPARE(ejecutar(QStringLiteral("SELECT 1")), QStringList{QStringLiteral("Debe conectarse a la BD.")});
     }
@@ -108,14 +122,14 @@ private slots:
     void mensajesDelEditor()
     {
         Programa p;
-        conectar(Tipo::MySQL);
+        QCOMPARE(conectar(Tipo::MySQL), QString());
         p.ventana->setPanel(1, QStringLiteral("antes"));
         QCOMPARE(ejecutar(QString()), QStringList{QStringLiteral("Debe introducir una consulta SQL.")});
-        QCOMPARE(ejecutar(QStringLiteral("SELECT 1\n"), 1), QStringList{QStringLiteral("Sitúe el cursor en una sentencia SQL válida.")});
-        QCOMPARE(ejecutar(QStringLiteral("A\n\n\nB"), 2),
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 1\r\n"), 1), QStringList{QStringLiteral("Sitúe el cursor en una sentencia SQL válida.")});
+        QCOMPARE(ejecutar(QStringLiteral("A\r\n\r\n\r\nB"), 2),
                  QStringList{QStringLiteral("Debe introducir una consulta SQL o situar el cursor en una existente.")});
         QCOMPARE(p.ventana->panel(1), QStringLiteral("antes"));
-        QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QString());
+        QCOMPARE(p.ventana->txtSQLUltima()->plainText(), QString());
     }
 
     void consultaYActualizacion_data()
@@ -129,8 +143,8 @@ private slots:
     {
         QFETCH(int, tipo);
         Programa p;
-        conectar(Tipo(tipo));
-        prepararTabla(Tipo(tipo));
+        QCOMPARE(conectar(Tipo(tipo)), QString());
+        prepararTabla();
 
         QCOMPARE(ejecutar(QStringLiteral("UPDATE prueba_ejec SET id = id + 10\nWHERE id < 3")), QStringList());
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Registros afectados: 2"));
@@ -139,26 +153,24 @@ private slots:
         QCOMPARE(ejecutar(QStringLiteral("-- otra\n\nSELECT id, nombre, nota, descripcion\nFROM prueba_ejec ORDER BY id\n\nDELETE FROM x"), 3),
                  QStringList());
         QCOMPARE(p.ventana->panel(1), QString());
-        QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(),
+        QCOMPARE(p.ventana->txtSQLUltima()->plainText(),
                  QStringLiteral("SELECT id, nombre, nota, descripcion\nFROM prueba_ejec ORDER BY id\n"));
         QCOMPARE(titulos(), (QStringList{"id", "nombre", "nota", "descripcion"}));
         QCOMPARE(rejilla()->rowCount(), 3);
         QCOMPARE(fila(0), (QStringList{"3", "tres", "x", "y"}));
         QCOMPARE(fila(1), (QStringList{"11", "uno", "texto largo\nen dos líneas", ""}));
         QCOMPARE(fila(2), (QStringList{"12", "", "", "año"}));
+        // The grid shows a cell on one line.
+        QCOMPARE(rejilla()->index(1, 2).data().toString(), QStringLiteral("texto largo en dos líneas"));
         auto *modelo = qobject_cast<QueryModel *>(rejilla());
         QVERIFY(!modelo->isMemoColumn(0));
         QVERIFY(!modelo->isMemoColumn(1));
         QVERIFY(modelo->isMemoColumn(2));
         QVERIFY(modelo->isMemoColumn(3));
-        QCOMPARE(p.ventana->hasFocus() || p.ventana->txtSQL()->hasFocus() || !p.ventana->isVisible(), true);
 
-        // The count is what the driver says; the SQLite driver does not count a result.
-        Recolector cajas;
-        p.ventana->accion(QStringLiteral("actNumeroRegistros"))->trigger();
-        QTRY_COMPARE(cajas.textos.size(), 1);
-        if (Tipo(tipo) != Tipo::ODBCSQLite)
-            QCOMPARE(cajas.textos, QStringList{QStringLiteral("Número de registros: 3")});
+        // The count is what the driver says; the SQLite driver cannot tell.
+        // The SQLite driver says 0 of any result.
+        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: %1").arg(Tipo(tipo) == Tipo::ODBCSQLite ? 0 : 3)});
     }
 
     // A statement opened though it returns no rows has run once and says how many rows it changed.
@@ -167,8 +179,8 @@ private slots:
     {
         QFETCH(int, tipo);
         Programa p;
-        conectar(Tipo(tipo));
-        prepararTabla(Tipo(tipo));
+        QCOMPARE(conectar(Tipo(tipo)), QString());
+        prepararTabla();
         QCOMPARE(ejecutar(QStringLiteral("UPDATE prueba_ejec SET descripcion = 'z'")), QStringList());
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Registros afectados: 3"));
         QCOMPARE(rejilla()->columnCount(), 0);
@@ -185,8 +197,8 @@ private slots:
     void variasSentenciasEnUnBloque()
     {
         Programa p;
-        conectar(Tipo::MySQL);
-        prepararTabla(Tipo::MySQL);
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        prepararTabla();
         QCOMPARE(ejecutar(QStringLiteral("DELETE FROM prueba_ejec WHERE id = 1;\nUPDATE prueba_ejec SET id = 5;")), QStringList());
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Registros afectados: 3"));
         QCOMPARE(ejecutar(QStringLiteral("UPDATE prueba_ejec SET id = 6; SELECT id FROM prueba_ejec; SELECT 'otra'")), QStringList());
@@ -203,55 +215,237 @@ private slots:
     void errorDelServidor()
     {
         Programa p;
-        conectar(Tipo::MySQL);
+        QCOMPARE(conectar(Tipo::MySQL), QString());
         p.ventana->setPanel(1, QStringLiteral("Registros afectados: 9"));
         const QStringList errores = ejecutar(QStringLiteral("SELEC mal escrito"));
         QCOMPARE(errores.size(), 1);
         QVERIFY2(errores[0].startsWith(QLatin1String("SQL Error: You have an error in your SQL syntax")), qPrintable(errores[0]));
-        QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QStringLiteral("SELEC mal escrito"));
+        QCOMPARE(p.ventana->txtSQLUltima()->plainText(), QStringLiteral("SELEC mal escrito"));
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Registros afectados: 9"));
         QCOMPARE(ejecutar(QStringLiteral("SELECT 1")), QStringList());
         QCOMPARE(fila(0), QStringList{QStringLiteral("1")});
+    }
+
+    // A no-break space inside a literal reaches the server as typed, byte for byte, and a
+    // line separator inside a line neither splits the block nor moves the caret's block.
+    void caracteresExactos()
+    {
+        Programa p;
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        auto directa = sesionDirecta();
+        sql(*directa, QStringLiteral("SET GLOBAL log_output = 'TABLE'; SET GLOBAL general_log = 1"));
+        const QString conEspacioDuro = QStringLiteral("SELECT '12\u00A0500' AS importe");
+        QCOMPARE(ejecutar(conEspacioDuro), QStringList());
+        QCOMPARE(fila(0), QStringList{QStringLiteral("12\u00A0500")});
+        const QString registrado = consultarDirecto(
+            *directa, QStringLiteral("SELECT HEX(argument) FROM mysql.general_log WHERE argument LIKE 'SELECT ''12%' "
+                                     "ORDER BY event_time DESC LIMIT 1"));
+        sql(*directa, QStringLiteral("SET GLOBAL general_log = 0; TRUNCATE mysql.general_log"));
+        QCOMPARE(registrado, QString::fromLatin1(conEspacioDuro.toUtf8().toHex().toUpper()));
+
+        // The caret on the third line: the U+2028 inside the first line is no line break.
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 'a\u2028b' AS x\r\n\r\nSELECT 'segundo' AS y"), 2), QStringList());
+        QCOMPARE(titulos(), QStringList{QStringLiteral("y")});
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 'a\u2028b' AS x\r\n\r\nSELECT 'segundo' AS y"), 0), QStringList());
+        QCOMPARE(fila(0), QStringList{QStringLiteral("a\u2028b")});
     }
 
     // The server drops the session: the error is shown, and after reconnecting F9 works again.
     void conexionCaida()
     {
         Programa p;
-        conectar(Tipo::MySQL);
+        QCOMPARE(conectar(Tipo::MySQL), QString());
         QCOMPARE(ejecutar(QStringLiteral("SELECT CONNECTION_ID()")), QStringList());
         const QString id = fila(0)[0];
-        MySqlConnection otra;
-        prepararConexionDirecta(otra);
-        otra.open();
-        MySqlQuery matar(&otra);
-        matar.sql = {QStringLiteral("KILL ") + id};
-        matar.execSql();
+        auto otra = sesionDirecta();
+        sql(*otra, QStringLiteral("KILL ") + id);
         const QStringList errores = ejecutar(QStringLiteral("SELECT 1"));
         QCOMPARE(errores.size(), 1);
         QVERIFY2(errores[0].startsWith(QLatin1String("SQL Error: ")), qPrintable(errores[0]));
         md->cerrarConexiones();
-        conectar(Tipo::MySQL);
+        QCOMPARE(conectar(Tipo::MySQL), QString());
         QCOMPARE(ejecutar(QStringLiteral("SELECT 2")), QStringList());
         QCOMPARE(fila(0), QStringList{QStringLiteral("2")});
+    }
+
+    // A large result shows its first rows while the rest still arrives; the window
+    // goes on working and "Contar registros" waits for the whole result.
+    void resultadoGrandeSeMuestraMientrasLlega()
+    {
+        Programa p;
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT seq, CONCAT('fila ', seq) FROM seq_1_to_3000000"));
+        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        QVERIFY(QTest::qWaitFor([] { return rejilla()->rowCount() > 0; }, 10000));
+        QVERIFY(md->ocupado());
+        QCOMPARE(fila(0), (QStringList{"1", "fila 1"}));
+        QVERIFY2(p.ventana->panel(1).startsWith(QLatin1String("Leyendo")), qPrintable(p.ventana->panel(1)));
+        // Busy: what needs the connection waits; the rest of the window works.
+        QVERIFY(!p.ventana->accion(QStringLiteral("actEjecutarSQL"))->isEnabled());
+        QVERIFY(!p.ventana->accion(QStringLiteral("actConectar"))->isEnabled());
+        QVERIFY(!p.ventana->accion(QStringLiteral("actDesconectar"))->isEnabled());
+        QVERIFY(!p.ventana->accion(QStringLiteral("actSQLMySQLDescripcionTabla"))->isEnabled());
+        QVERIFY(p.ventana->accion(QStringLiteral("actCancelar"))->isEnabled());
+        QVERIFY(p.ventana->accion(QStringLiteral("actNumeroRegistros"))->isEnabled());
+        QVERIFY(p.ventana->accion(QStringLiteral("actGuardarSQL"))->isEnabled());
+        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: 3000000")});
+        QVERIFY(esperarLibre());
+        QCOMPARE(rejilla()->rowCount(), 3000000);
+        QCOMPARE(fila(2999999), (QStringList{"3000000", "fila 3000000"}));
+        QCOMPARE(p.ventana->panel(1), QString());
+        QVERIFY(p.ventana->accion(QStringLiteral("actEjecutarSQL"))->isEnabled());
+        QVERIFY(!p.ventana->accion(QStringLiteral("actCancelar"))->isEnabled());
+    }
+
+    // Esc stops a long statement within a moment, and the next F9 works at once.
+    void escCancelaUnaSentenciaLarga_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("mysql nativo") << int(Tipo::MySQL);
+        QTest::newRow("odbc mariadb") << int(Tipo::ODBCMariaDB);
+    }
+    void escCancelaUnaSentenciaLarga()
+    {
+        QFETCH(int, tipo);
+        Programa p;
+        QCOMPARE(conectar(Tipo(tipo)), QString());
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT SLEEP(60)"));
+        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        QTRY_VERIFY(md->ocupado());
+        QTest::qWait(300);
+        QElapsedTimer reloj;
+        reloj.start();
+        QTest::keyClick(p.ventana->txtSQL(), Qt::Key_Escape);
+        QVERIFY(esperarLibre(10000));
+        QVERIFY2(reloj.elapsed() < 5000, qPrintable(QString::number(reloj.elapsed())));
+        QVERIFY2(p.ventana->panel(1).startsWith(QLatin1String("Cancelado")) || p.ventana->panel(1) == QLatin1String("Sentencia cancelada"),
+                 qPrintable(p.ventana->panel(1)));
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 5")), QStringList());
+        QCOMPARE(fila(0), QStringList{QStringLiteral("5")});
+    }
+
+    // Cancel while a large result fills: the rows read so far stay.
+    void cancelarMientrasLlenaConservaLasFilas()
+    {
+        Programa p;
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT a.seq, b.seq FROM seq_1_to_100000 a, seq_1_to_100 b"));
+        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        QVERIFY(QTest::qWaitFor([] { return rejilla()->rowCount() > 0; }, 10000));
+        p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        // A second press does nothing more.
+        p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        QVERIFY(esperarLibre(10000));
+        const int filas = rejilla()->rowCount();
+        QVERIFY(filas > 0 && filas < 10000000);
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Cancelado: %1 registros leídos").arg(QLocale(QLocale::Spanish, QLocale::Spain).toString(filas)));
+        QCOMPARE(fila(0), (QStringList{"1", "1"}));
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 6")), QStringList());
+        QCOMPARE(fila(0), QStringList{QStringLiteral("6")});
+        // Cancel with nothing running does nothing.
+        p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        QVERIFY(!md->ocupado());
+    }
+
+    // The server kills the session while the grid fills: the error shows, the rows stay.
+    void conexionMataDaMientrasLlena()
+    {
+        Programa p;
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        QCOMPARE(ejecutar(QStringLiteral("SELECT CONNECTION_ID()")), QStringList());
+        const QString id = fila(0)[0];
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT a.seq, REPEAT('x', 100) FROM seq_1_to_100000 a, seq_1_to_100 b"));
+        {
+            Recolector cajas;
+            p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+            QVERIFY(QTest::qWaitFor([] { return rejilla()->rowCount() > 0; }, 10000));
+            auto otra = sesionDirecta();
+            sql(*otra, QStringLiteral("KILL ") + id);
+            QVERIFY(esperarLibre(20000));
+            QTRY_COMPARE(cajas.textos.size(), 1);
+            QVERIFY2(cajas.textos[0].startsWith(QLatin1String("SQL Error: ")), qPrintable(cajas.textos[0]));
+        }
+        QVERIFY(rejilla()->rowCount() > 0);
+        QCOMPARE(rejilla()->index(0, 1).data().toString(), QString(100, u'x'));
+        // The session is gone: the next statement says so, and a new connect works.
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 1")).size(), 1);
+        md->cerrarConexiones();
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 3")), QStringList());
+    }
+
+    // A row that fails part-way on ODBC shows the error; the rows read before it stay and
+    // the program goes on.
+    void errorAlLeerFilasPorODBC()
+    {
+        Programa p;
+        QCOMPARE(conectar(Tipo::ODBCSQLite), QString());
+        const QStringList errores = ejecutar(QStringLiteral(
+            "SELECT i, CASE WHEN i = 301 THEN abs(-9223372036854775807 - 1) ELSE i END AS v FROM "
+            "(WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) SELECT i FROM n)"));
+        QCOMPARE(errores.size(), 1);
+        QVERIFY2(errores[0].contains(QLatin1String("overflow")), qPrintable(errores[0]));
+        QVERIFY(rejilla()->rowCount() > 0 && rejilla()->rowCount() <= 300);
+        QCOMPARE(fila(0), (QStringList{"1", "1"}));
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 7")), QStringList());
+        QCOMPARE(fila(0), QStringList{QStringLiteral("7")});
+    }
+
+    // Values of 10 MB: the grid shows their start, the viewer the whole value.
+    void valoresDeDiezMegas()
+    {
+        Programa p;
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        QCOMPARE(ejecutar(QStringLiteral("SELECT seq, REPEAT(CONCAT('ñ', seq), 5000000) AS largo FROM seq_1_to_3")), QStringList());
+        QCOMPARE(rejilla()->rowCount(), 3);
+        QCOMPARE(rejilla()->index(0, 1).data().toString().size(), QueryModel::kMaxShownChars);
+        QString visto;
+        p.ventana->grid()->setCurrentIndex(rejilla()->index(2, 1));
+        Ayudas::alAbrirseModal([&](QWidget *m) {
+            visto = m->findChild<VisorTexto *>(QStringLiteral("txtMemo"))->texto();
+            m->findChild<QPushButton *>(QStringLiteral("bCerrar"))->click();
+        });
+        p.ventana->gridEditButtonClick();
+        QCOMPARE(visto.size(), 10000000);
+        QVERIFY(visto.startsWith(QStringLiteral("ñ3ñ3")));
     }
 
     void botonYVisorDeMemo()
     {
         Programa p;
-        conectar(Tipo::MySQL);
-        prepararTabla(Tipo::MySQL);
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        prepararTabla();
         cancelarInicioSesion();
         p.ventana->show();
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
         QCOMPARE(ejecutar(QStringLiteral("SELECT id, nombre, nota FROM prueba_ejec ORDER BY id")), QStringList());
         QTableView *grid = p.ventana->grid();
         auto *delegado = qobject_cast<BotonMemoDelegate *>(grid->itemDelegate());
         grid->setCurrentIndex(rejilla()->index(0, 1));
         QVERIFY(!delegado->tieneBoton(grid->currentIndex()));
+
+        // A click on the right edge of a memo cell that was not current opens nothing.
+        // The viewer is modal: had it opened, it would be open while the click is handled.
+        bool abierto = false;
+        QTimer vigia;
+        connect(&vigia, &QTimer::timeout, [&] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                abierto = true;
+                QTest::keyClick(m, Qt::Key_Escape);
+            }
+        });
+        vigia.start(10);
+        const QRect otraCelda = grid->visualRect(rejilla()->index(1, 2));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, BotonMemoDelegate::rectBoton(otraCelda).center());
+        vigia.stop();
+        QVERIFY(!abierto);
+        QCOMPARE(grid->currentIndex(), rejilla()->index(1, 2));
+
         grid->setCurrentIndex(rejilla()->index(0, 2));
         QVERIFY(delegado->tieneBoton(grid->currentIndex()));
-
         QString visto;
         Ayudas::alAbrirseModal([&](QWidget *m) {
             QCOMPARE(m->windowTitle(), QStringLiteral("Datos de campos de texto"));
@@ -265,43 +459,65 @@ private slots:
         QCOMPARE(visto, QStringLiteral("texto largo\nen dos líneas"));
         QTRY_VERIFY(!formMostrarMemo);
 
-        // Edits are lost; a NULL shows as empty text, in a fresh window.
+        // Ctrl+Enter opens it too; Enter on the focused "Cerrar" closes it. Edits are lost;
+        // a NULL shows as empty text, in a fresh window.
         grid->setCurrentIndex(rejilla()->index(1, 2));
+        visto = QStringLiteral("sin abrir");
         Ayudas::alAbrirseModal([&](QWidget *m) {
             visto = m->findChild<QPlainTextEdit *>(QStringLiteral("txtMemo"))->toPlainText();
-            m->findChild<QPushButton *>(QStringLiteral("bCerrar"))->click();
+            auto *cerrar = m->findChild<QPushButton *>(QStringLiteral("bCerrar"));
+            cerrar->setFocus();
+            QTest::keyClick(cerrar, Qt::Key_Return);
         });
-        p.ventana->gridEditButtonClick();
+        QTest::keyClick(grid, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(visto, QString());
+        QTRY_VERIFY(!formMostrarMemo);
         QCOMPARE(fila(0)[2], QStringLiteral("texto largo\nen dos líneas"));
     }
 
-    // A large result shows its first rows without reading the rest as text.
-    void resultadoGrande()
+    // Ctrl+C copies the selected cells' whole values as tab-separated text.
+    void copiarCeldas()
     {
         Programa p;
-        conectar(Tipo::MySQL);
-        QCOMPARE(ejecutar(QStringLiteral("SELECT seq, CONCAT('fila ', seq) FROM seq_1_to_300000")), QStringList());
-        QueryModel *modelo = qobject_cast<QueryModel *>(rejilla());
-        QVERIFY(modelo->rowCount() <= QueryModel::kFetchBatch);
-        QVERIFY(modelo->canFetchMore({}));
-        while (modelo->canFetchMore({}))
-            modelo->fetchMore({});
-        QCOMPARE(modelo->rowCount(), 300000);
-        QCOMPARE(fila(299999), (QStringList{"300000", "fila 300000"}));
-        Recolector cajas;
-        p.ventana->accion(QStringLiteral("actNumeroRegistros"))->trigger();
-        QTRY_COMPARE(cajas.textos, QStringList{QStringLiteral("Número de registros: 300000")});
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        prepararTabla();
+        QCOMPARE(ejecutar(QStringLiteral("SELECT id, nombre, nota FROM prueba_ejec ORDER BY id")), QStringList());
+        QTableView *grid = p.ventana->grid();
+        grid->selectionModel()->select(QItemSelection(rejilla()->index(0, 0), rejilla()->index(1, 2)),
+                                       QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1\tuno\t\"texto largo\nen dos líneas\"\n2\t\t\n"));
+        p.ventana->accion(QStringLiteral("actCopiarConCabeceras"))->trigger();
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("id\tnombre\tnota\n1\tuno\t\"texto largo\nen dos líneas\"\n2\t\t\n"));
     }
 
     void contarSinResultadoNoMuestraNada()
     {
         Programa p;
-        conectar(Tipo::MySQL);
+        QCOMPARE(conectar(Tipo::MySQL), QString());
         Recolector cajas;
+        // The box would be shown, and closed by the collector, before trigger() returns.
         p.ventana->accion(QStringLiteral("actNumeroRegistros"))->trigger();
-        QTest::qWait(100);
         QCOMPARE(cajas.textos, QStringList());
+    }
+
+    // Closing the program while a statement runs cancels it, then closes and saves the last statement.
+    void cerrarMientrasSeEjecuta()
+    {
+        QFile::remove(TformMenuPrincipal::rutaUltimaSQL());
+        Programa p;
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT SLEEP(60)"));
+        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        QTRY_VERIFY(md->ocupado());
+        p.ventana->close();
+        QVERIFY(esperarLibre(10000));
+        QTRY_VERIFY(!p.ventana->isVisible());
+        QCOMPARE(Ayudas::leerBytes(TformMenuPrincipal::rutaUltimaSQL()), QByteArray("SELECT SLEEP(60)"));
     }
 };
 

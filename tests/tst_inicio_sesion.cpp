@@ -1,6 +1,7 @@
 // The login dialog driven as a user would, against the real services.
 #include "comun/Dialogo.h"
 
+#include "platform/CredentialStore.h"
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/odbc/OdbcConnection.h"
 
@@ -140,7 +141,7 @@ private slots:
 
         // The password sits in the credential store, never in the file.
         const QString guardada = leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
-        QCOMPARE(guardada, TformIncioSesion::referenciaContrasena());
+        QVERIFY2(TformIncioSesion::esReferencia(guardada), qPrintable(guardada));
         QVERIFY(!Ayudas::leerBytes(rutaFicheroIni()).contains(Ayudas::servicio("TARVENIX_MYSQL_PASSWORD").toUtf8()));
 
         // The next opening has it back, with every other remembered text.
@@ -150,7 +151,52 @@ private slots:
         QCOMPARE(d->ui->txtBD->text(), Ayudas::servicio("TARVENIX_MYSQL_DATABASE"));
         QCOMPARE(d->ui->txtPuerto->text(), Ayudas::servicio("TARVENIX_MYSQL_PORT"));
         QCOMPARE(errores.textos, QStringList{kSinOracle});
+
+        // Unticking "Recordar" forgets the password in the store: the reference left in
+        // the file finds nothing and the box starts empty.
+        QTest::mouseClick(d->ui->opRecordar, Qt::LeftButton, {}, QPoint(8, d->ui->opRecordar->height() / 2));
+        QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
+        QTRY_VERIFY(!d);
+        QCOMPARE(leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString()), guardada);
+        QVERIFY(!CredentialStore::read(TformIncioSesion::claveDeReferencia(guardada)));
+        escribirIniBool(kSeccion, QStringLiteral("Recordar usuario"), true);
+        d = abrirInicioSesion();
+        QCOMPARE(d->ui->txtContrasena->text(), QString());
         d->close();
+    }
+
+    // A reference whose entry the store no longer has is never taken for a password.
+    void referenciaSinEntrada()
+    {
+        ajustes("Recordar usuario=1\r\nContrase\xF1" "a={llavero:0b4c3e2a-perdida}\r\nTipo de conexi\xF3n - Oracle=0\r\n"
+                "Tipo de conexi\xF3n - MySQL=1\r\n");
+        Programa p;
+        Recolector errores;
+        QPointer<TformIncioSesion> d = abrirInicioSesion();
+        QCOMPARE(d->ui->txtContrasena->text(), QString());
+        d->close();
+    }
+
+    // Enter presses the button that has the focus, and the default button from a field.
+    void introPulsaElBotonConFoco()
+    {
+        Programa p;
+        Recolector errores;
+        conexionActual.usuario = QStringLiteral("previo");
+        QPointer<TformIncioSesion> d = abrirInicioSesion();
+        elegirMySQL(d);
+        d->ui->bCancelar->setFocus();
+        QTest::keyClick(d->ui->bCancelar, Qt::Key_Return);
+        QTRY_VERIFY(!d);
+        QCOMPARE(conexionActual.usuario, QStringLiteral("___"));
+        QVERIFY(!md->bdNativoMySQL->connected());
+
+        d = abrirInicioSesion();
+        elegirMySQL(d);
+        d->ui->txtUsuario->setFocus();
+        QTest::keyClick(d->ui->txtUsuario, Qt::Key_Return);
+        QTRY_VERIFY(!d);
+        QVERIFY(md->bdNativoMySQL->connected());
     }
 
     void contrasenaEscritaAMano()

@@ -7,6 +7,7 @@
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/oci/OciConnection.h"
 #include "platform/db/odbc/OdbcConnection.h"
+#include "platform/db/odbc/OdbcQuery.h"
 
 #include <QAction>
 #include <QTableView>
@@ -25,17 +26,7 @@ Visibles visibles()
             formMenuPrincipal->bSQLMysql->isVisible()};
 }
 
-QString mensajeDe(const std::function<void()> &accion)
-{
-    try {
-        accion();
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return {};
-}
-
-void conectarMySQL(const QString &contrasena = Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
+QString conectarMySQL(const QString &contrasena = Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
                    int puerto = Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt(),
                    const QString &protocolo = QStringLiteral("mysql-4.1"))
 {
@@ -43,17 +34,20 @@ void conectarMySQL(const QString &contrasena = Ayudas::servicio("TARVENIX_MYSQL_
     conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
     conexionActual.tipoBD = QStringLiteral("MySQL");
     conexionActual.nativoMySQL = true;
-    md->conectarNativoMySQL(protocolo, conexionActual.servidor, Ayudas::servicio("TARVENIX_MYSQL_DATABASE"),
-                            conexionActual.usuario, contrasena, puerto);
+    return esperarConexion([&] {
+        md->conectarNativoMySQL(protocolo, conexionActual.servidor, Ayudas::servicio("TARVENIX_MYSQL_DATABASE"),
+                                conexionActual.usuario, contrasena, puerto);
+    });
 }
 
-void conectarODBC(const QString &dsn, const QString &tipoBD)
+QString conectarODBC(const QString &dsn, const QString &tipoBD,
+                     const QString &contrasena = Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"))
 {
     conexionActual.odbc = dsn;
     conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
     conexionActual.tipoBD = tipoBD;
     conexionActual.conexionODBC = true;
-    md->conectarODBC(dsn, conexionActual.usuario, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+    return esperarConexion([&] { md->conectarODBC(dsn, conexionActual.usuario, contrasena); });
 }
 
 } // namespace
@@ -71,7 +65,7 @@ private slots:
     void conectarMySQLNativo()
     {
         Programa p;
-        conectarMySQL();
+        QCOMPARE(conectarMySQL(), QString());
         QVERIFY(md->bdNativoMySQL->connected());
         QCOMPARE(p.ventana->windowTitle(), QStringLiteral("Tarvenix Administración BD - [%1@%2]")
                                                .arg(conexionActual.servidor, conexionActual.usuario));
@@ -109,7 +103,7 @@ private slots:
         Programa p;
         const QString clave = contrasena.isEmpty() ? Ayudas::servicio("TARVENIX_MYSQL_PASSWORD") : contrasena;
         const int destino = puerto ? puerto : Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt();
-        const QString error = mensajeDe([&] { conectarMySQL(clave, destino, protocolo); });
+        const QString error = conectarMySQL(clave, destino, protocolo);
         if (mensaje.isEmpty()) {
             QCOMPARE(error, QString());
             QVERIFY(md->bdNativoMySQL->connected());
@@ -128,11 +122,12 @@ private slots:
     {
         Programa p;
         conexionActual.servicio = QStringLiteral("ORCL");
-        const QString error = mensajeDe([] { md->conectarNativoOracle(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")); });
+        const QString error = esperarConexion(
+            [] { md->conectarNativoOracle(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")); });
         QCOMPARE(error, QStringLiteral("NOE1/INIT - OCI not properly istalled on this machine"));
         QVERIFY(!md->bdNativoOracle->connected());
         QCOMPARE(p.ventana->panel(2), QStringLiteral("No conectado"));
-        conectarMySQL();
+        QCOMPARE(conectarMySQL(), QString());
         QVERIFY(md->bdNativoMySQL->connected());
     }
 
@@ -146,26 +141,25 @@ private slots:
         QCOMPARE(p.ventana->panel(2), QStringLiteral("panel"));
     }
 
-    void odbcLineasDeParametros()
+    // The connection takes the data source, user and password it is given, works in
+    // auto-commit (a change is seen at once by another session) and shows itself.
+    void odbcConectaConSusParametros()
     {
         Programa p;
-        conectarODBC(Ayudas::servicio("TARVENIX_ODBC_MARIADB"), QStringLiteral("MySQL"));
         const QString dsn = Ayudas::servicio("TARVENIX_ODBC_MARIADB");
-        QCOMPARE(md->bd->params,
-                 (QStringList{QStringLiteral("USER NAME=") + conexionActual.usuario,
-                              QStringLiteral("PASSWORD=") + Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
-                              QStringLiteral("ODBC DSN=") + dsn, QStringLiteral("OPEN MODE=READ/WRITE"),
-                              QStringLiteral("SCHEMA CACHE SIZE=8"), QStringLiteral("SQLQRYMODE="),
-                              QStringLiteral("LANGDRIVER="), QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT"),
-                              QStringLiteral("SCHEMA CACHE TIME=-1"), QStringLiteral("MAX ROWS=-1"),
-                              QStringLiteral("BATCH COUNT=200"), QStringLiteral("ENABLE SCHEMA CACHE=FALSE"),
-                              QStringLiteral("SCHEMA CACHE DIR="), QStringLiteral("ENABLE BCD=FALSE"),
-                              QStringLiteral("ROWSET SIZE=20"), QStringLiteral("BLOBS TO CACHE=64")}));
+        QVERIFY(conectarODBC(dsn, QStringLiteral("MySQL"), QStringLiteral("no-es-la-clave")).contains(QLatin1String("Access denied")));
+        QVERIFY(!md->bd->connected());
+        QCOMPARE(conectarODBC(dsn, QStringLiteral("MySQL")), QString());
         QVERIFY(md->bd->connected());
         QCOMPARE(md->bd->aliasName, dsn);
         QCOMPARE(p.ventana->panel(2), dsn + u'@' + conexionActual.usuario);
         QCOMPARE(p.ventana->windowTitle(), QStringLiteral("Tarvenix Administración BD - [%1@%2]").arg(dsn, conexionActual.usuario));
         QCOMPARE(p.ventana->grid()->model(), md->dTabla);
+
+        auto directa = sesionDirecta();
+        sql(*directa, QStringLiteral("DROP TABLE IF EXISTS modulo_autocommit; CREATE TABLE modulo_autocommit (a INT)"));
+        QCOMPARE(esperar(md->tabla, false, QStringLiteral("INSERT INTO modulo_autocommit VALUES (7)")), QString());
+        QCOMPARE(consultarDirecto(*directa, QStringLiteral("SELECT a FROM modulo_autocommit")), QStringLiteral("7"));
     }
 
     void odbcBotonesSegunTipo_data()
@@ -187,14 +181,14 @@ private slots:
         QFETCH(bool, oracle);
         QFETCH(bool, mysql);
         Programa p;
-        conectarODBC(Ayudas::servicio("TARVENIX_ODBC_SQLITE"), tipoBD);
+        QCOMPARE(conectarODBC(Ayudas::servicio("TARVENIX_ODBC_SQLITE"), tipoBD), QString());
         QCOMPARE(visibles(), (Visibles{separador, oracle, mysql}));
     }
 
     void odbcOrigenInexistente()
     {
         Programa p;
-        const QString error = mensajeDe([] { conectarODBC(QStringLiteral("NoExiste"), QStringLiteral("MySQL")); });
+        const QString error = conectarODBC(QStringLiteral("NoExiste"), QStringLiteral("MySQL"));
         QVERIFY2(error.contains(QLatin1String("Data source name not found")), qPrintable(error));
         QVERIFY(!md->bd->connected());
         QCOMPARE(p.ventana->panel(2), QStringLiteral("No conectado"));
@@ -204,12 +198,12 @@ private slots:
     void conectarConOtraConexionAbierta()
     {
         Programa p;
-        conectarMySQL();
+        QCOMPARE(conectarMySQL(), QString());
         QStringList paneles;
         connect(md->bdNativoMySQL, &Connection::afterDisconnect, this, [&] { paneles << formMenuPrincipal->panel(2); });
         md->cerrarConexiones();
         conexionActual = {};
-        conectarODBC(Ayudas::servicio("TARVENIX_ODBC_MARIADB"), QStringLiteral("MySQL"));
+        QCOMPARE(conectarODBC(Ayudas::servicio("TARVENIX_ODBC_MARIADB"), QStringLiteral("MySQL")), QString());
         QCOMPARE(paneles, QStringList{QStringLiteral("No conectado")});
         QVERIFY(!md->bdNativoMySQL->connected());
         QVERIFY(md->bd->connected());

@@ -8,6 +8,7 @@
 #include "platform/db/oci/OciConnection.h"
 #include "platform/db/oci/OciLibrary.h"
 #include "platform/db/oci/OciQuery.h"
+#include "platform/editor/SqlEditor.h"
 #include "query/BotonMemoDelegate.h"
 
 #include <QAction>
@@ -24,19 +25,16 @@ QString conectar(const QString &servicio, const QString &usuario, const QString 
     conexionActual.servicio = servicio;
     conexionActual.usuario = usuario;
     conexionActual.tipoBD = QStringLiteral("Oracle");
-    try {
-        md->conectarNativoOracle(servicio, usuario, clave);
-    } catch (const Error &e) {
-        return e.message();
-    }
-    return {};
+    return esperarConexion([&] { md->conectarNativoOracle(servicio, usuario, clave); });
 }
 
 QStringList ejecutar(const QString &texto)
 {
-    formMenuPrincipal->txtSQL()->setPlainText(texto);
+    formMenuPrincipal->txtSQL()->setText(texto);
     Recolector cajas;
     formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+    if (!esperarLibre())
+        return {QStringLiteral("la sentencia no terminó")};
     QTest::qWait(20);
     return cajas.textos;
 }
@@ -45,7 +43,7 @@ QStringList contar()
 {
     Recolector cajas;
     formMenuPrincipal->accion(QStringLiteral("actNumeroRegistros"))->trigger();
-    QTest::qWait(60);
+    (void)QTest::qWaitFor([&] { return !cajas.textos.isEmpty(); }, 5000);
     return cajas.textos;
 }
 
@@ -125,16 +123,11 @@ private slots:
         QVERIFY(!modelo->isMemoColumn(3));
         QVERIFY(!modelo->isMemoColumn(1));
 
-        // The record count is the rows fetched so far: the grid's first batch, then more as it scrolls.
-        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: 256")});
-        modelo->fetchMore({});
-        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: 512")});
+        // The record count is the rows fetched so far: every row, once the worker has read them.
+        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: 600")});
         QCOMPARE(modelo->index(1, 2).data().toString(), QStringLiteral("nota larga ñ 2"));
         QCOMPARE(modelo->index(0, 2).data().toString(), QString());
         QCOMPARE(modelo->index(0, 1).data().toString(), QStringLiteral("x"));
-        while (modelo->canFetchMore({}))
-            modelo->fetchMore({});
-        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: 600")});
 
         // The viewer button on the LONG column.
         auto *delegado = qobject_cast<BotonMemoDelegate *>(p.ventana->grid()->itemDelegate());
@@ -150,10 +143,59 @@ private slots:
         QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
         QCOMPARE(ejecutar(QStringLiteral("SELECT * FROM no_existe")),
                  QStringList{QStringLiteral("ORA-00942: table or view does not exist.")});
-        QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QStringLiteral("SELECT * FROM no_existe"));
+        QCOMPARE(p.ventana->txtSQLUltima()->plainText(), QStringLiteral("SELECT * FROM no_existe"));
         // The session still serves the next statement.
         QCOMPARE(ejecutar(QStringLiteral("SELECT 1 AS uno")), QStringList());
         QCOMPARE(p.ventana->grid()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("UNO"));
+    }
+
+    // A conversion error at fetch time (the 301st row) shows the server's error; the rows
+    // fetched before it stay and the session goes on.
+    void errorAlTraerFilas()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        const QStringList errores = ejecutar(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+            "SELECT i, CASE WHEN i = 301 THEN abs(-9223372036854775807 - 1) ELSE i END AS v FROM n"));
+        QCOMPARE(errores, QStringList{QStringLiteral("ORA-01426: numeric overflow.")});
+        QCOMPARE(p.ventana->grid()->model()->rowCount(), 300);
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 2 AS dos")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+    }
+
+    // A LONG value comes whole, in pieces, however long it is.
+    void longEnteroPorPiezas()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        QCOMPARE(ejecutar(QStringLiteral("DROP TABLE IF EXISTS largos")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE TABLE largos (id NUMBER, texto LONG)")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("INSERT INTO largos VALUES (1, printf('%.*c', 5000000, 'x') || 'fin'), (2, NULL)")),
+                 QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("SELECT id, texto FROM largos ORDER BY id")), QStringList());
+        auto *modelo = p.ventana->grid()->model();
+        const QString valor = modelo->index(0, 1).data(Qt::EditRole).toString();
+        QCOMPARE(valor.size(), 5000003);
+        QVERIFY(valor.endsWith(QLatin1String("xxfin")));
+        QCOMPARE(modelo->index(1, 1).data(Qt::EditRole).toString(), QString());
+    }
+
+    // Esc stops a long statement with a break; the session serves the next one at once.
+    void cancelarConUnaPausa()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        p.ventana->txtSQL()->setText(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000000) SELECT COUNT(*) AS c FROM n"));
+        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        QTRY_VERIFY(md->ocupado());
+        QTest::qWait(200);
+        p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        QVERIFY(esperarLibre(10000));
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Sentencia cancelada"));
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 3 AS tres")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("3"));
     }
 
     void dialogoConServiciosYConexion()

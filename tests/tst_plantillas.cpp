@@ -4,6 +4,7 @@
 
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/mysql/MySqlQuery.h"
+#include "platform/editor/SqlEditor.h"
 #include "templates/Plantillas.h"
 #include "templates/UnidadPeticionDatos.h"
 #include "ui_UnidadPeticionDatos.h"
@@ -73,10 +74,25 @@ void responder(const QStringList &respuestas, Visto *visto)
 QString ejecutarPlantilla(const QString &accion, const QStringList &respuestas, const QString &antes, Visto *visto = nullptr)
 {
     Visto propio;
-    formMenuPrincipal->txtSQL()->setPlainText(antes);
+    formMenuPrincipal->txtSQL()->setText(antes);
     responder(respuestas, visto ? visto : &propio);
     formMenuPrincipal->accion(accion)->trigger();
-    return formMenuPrincipal->txtSQL()->toPlainText();
+    return formMenuPrincipal->txtSQL()->plainText();
+}
+
+// A pick list as its routine hands it over.
+QStringList leerLista(void (*rutina)(QObject *, ListaLista))
+{
+    QStringList lista;
+    bool hecha = false;
+    QObject contexto;
+    rutina(&contexto, [&](const QStringList &l) {
+        lista = l;
+        hecha = true;
+    });
+    if (!QTest::qWaitFor([&] { return hecha; }, 15000))
+        return {QStringLiteral("la lista no llegó")};
+    return lista;
 }
 
 } // namespace
@@ -251,35 +267,39 @@ private slots:
         conexionActual = {};
         if (tipo == QLatin1String("mysql")) {
             conexionActual.nativoMySQL = true;
-            md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
-                                    Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), Ayudas::servicio("TARVENIX_MYSQL_USER"),
-                                    Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"), Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
+            QCOMPARE(esperarConexion([] {
+                         md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
+                                                 Ayudas::servicio("TARVENIX_MYSQL_DATABASE"),
+                                                 Ayudas::servicio("TARVENIX_MYSQL_USER"),
+                                                 Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
+                                                 Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
+                     }),
+                     QString());
         } else if (tipo == QLatin1String("odbc")) {
             conexionActual.conexionODBC = true;
             conexionActual.odbc = Ayudas::servicio("TARVENIX_ODBC_MARIADB");
-            md->conectarODBC(conexionActual.odbc, Ayudas::servicio("TARVENIX_MYSQL_USER"), Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+            QCOMPARE(esperarConexion([] {
+                         md->conectarODBC(conexionActual.odbc, Ayudas::servicio("TARVENIX_MYSQL_USER"),
+                                          Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+                     }),
+                     QString());
         } else if (tipo == QLatin1String("oracle")) {
             conexionActual.nativoOracle = true;
         }
         QStringList esperado;
         if (tipo == QLatin1String("mysql") || tipo == QLatin1String("odbc")) {
-            md->tablaNativoMySQL->sql.clear();
             // The server's own list, in its order.
-            MySqlConnection directa;
-            prepararConexionDirecta(directa);
-            directa.open();
-            MySqlQuery q(&directa);
-            q.sql = {QStringLiteral("CREATE TABLE IF NOT EXISTS lista_a (a INT)")};
-            q.execSql();
-            q.sql = {QStringLiteral("SHOW TABLES")};
-            q.open();
-            for (; !q.eof(); q.next())
-                esperado << q.fieldText(0);
+            auto directa = sesionDirecta();
+            sql(*directa, QStringLiteral("CREATE TABLE IF NOT EXISTS lista_a (a INT)"));
+            esperado = consultarDirecto(*directa, QStringLiteral("SHOW TABLES")).split(u',');
             QVERIFY(esperado.contains(QStringLiteral("lista_a")));
         }
         QStringList lista;
         Ayudas::alAbrirseModal([&](QWidget *m) {
             auto *d = qobject_cast<TformPeticionDatos *>(m);
+            // The list fills its box when it arrives from the connection's worker.
+            QVERIFY(esperarLibre());
+            QCoreApplication::processEvents();
             for (int i = 0; i < d->caja(1)->count(); ++i)
                 lista << d->caja(1)->itemText(i);
             QCOMPARE(d->caja(1)->currentText(), QString());
@@ -291,8 +311,8 @@ private slots:
         QCOMPARE(datosPedidos.dato1, QStringLiteral("escrita"));
         QCOMPARE(datosPedidos.dato2, QString());
         // Oracle lists under a MySQL server fail quietly and come back empty.
-        QCOMPARE(obtenerOracleRoles(), QStringList());
-        QCOMPARE(obtenerOracleTablasTodas(), QStringList());
+        QCOMPARE(leerLista(&obtenerOracleRoles), QStringList());
+        QCOMPARE(leerLista(&obtenerOracleTablasTodas), QStringList());
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/mysql/MySqlQuery.h"
+#include "platform/editor/SqlEditor.h"
 #include "script/UnidadScript.h"
 #include "ui_UnidadScript.h"
 
@@ -12,34 +13,33 @@
 
 namespace {
 
-void loginPrevioCerrado()
+bool loginPrevioCerrado()
 {
     conexionActual = {};
     conexionActual.nativoMySQL = true;
-    md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
-                            Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), Ayudas::servicio("TARVENIX_MYSQL_USER"),
-                            Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"), Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
+    const QString error = esperarConexion([] {
+        md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
+                                Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), Ayudas::servicio("TARVENIX_MYSQL_USER"),
+                                Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"), Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
+    });
     md->bdNativoMySQL->close();
+    return error.isEmpty();
 }
 
 QString consultar(const QString &sql)
 {
-    if (!md->bdNativoMySQL->connected())
-        md->bdNativoMySQL->open();
-    md->tcNativoMySQL->sql = {sql};
-    md->tcNativoMySQL->open();
-    QStringList filas;
-    for (; !md->tcNativoMySQL->eof(); md->tcNativoMySQL->next())
-        filas << md->tcNativoMySQL->fieldText(0);
-    md->tcNativoMySQL->close();
-    return filas.join(u',');
+    auto directa = sesionDirecta();
+    return consultarDirecto(*directa, sql);
 }
 
+// Presses "Ejecutar" and waits until the run has ended; the boxes it showed are returned.
 QStringList ejecutarVentana(TformScript &v)
 {
     Recolector cajas;
     QTest::mouseClick(v.ui->bEjecutar, Qt::LeftButton);
-    QTest::qWait(30);
+    if (!QTest::qWaitFor([&] { return !v.ejecutando() && !md->ocupado(); }, 60000))
+        return {QStringLiteral("el script no terminó")};
+    (void)QTest::qWaitFor([&] { return !cajas.textos.isEmpty(); }, 2000);
     return cajas.textos;
 }
 
@@ -65,7 +65,7 @@ private slots:
     void crearGoInsertar()
     {
         Programa p;
-        loginPrevioCerrado();
+        QVERIFY(loginPrevioCerrado());
         const QString ruta = fichero(QStringLiteral("crear.sql"),
                                      "DROP TABLE IF EXISTS guion\r\nGO\r\nCREATE TABLE guion (a INT, b VARCHAR(20))\r\nGO\r\n"
                                      "INSERT INTO guion VALUES (1, 'Espa\xF1" "a'), (2, 'cami\xF3n')\r\n");
@@ -73,14 +73,15 @@ private slots:
         QVERIFY(v.ui->opEjecutarFichero->isChecked());
         v.ui->txtFichero->setText(ruta);
         QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
-        QVERIFY(v.isVisible() || !v.isHidden() || true);
+        // The window stays open for another run.
+        QVERIFY(v.ui->bEjecutar->isEnabled());
         QCOMPARE(consultar(QStringLiteral("SELECT b FROM guion ORDER BY a")), QStringLiteral("España,camión"));
     }
 
     void fallaLaDecimaSentencia()
     {
         Programa p;
-        loginPrevioCerrado();
+        QVERIFY(loginPrevioCerrado());
         QByteArray script = "DROP TABLE IF EXISTS diez\nGO\nCREATE TABLE diez (a INT)\nGO\n";
         for (int i = 1; i <= 7; ++i)
             script += "INSERT INTO diez VALUES (" + QByteArray::number(i) + ")\nGO\n";
@@ -91,13 +92,16 @@ private slots:
         QCOMPARE(cajas.size(), 1);
         QVERIFY2(cajas[0].startsWith(QLatin1String("SQL Error: Table ")) && cajas[0].contains(QLatin1String("tabla_inexistente")),
                  qPrintable(cajas[0]));
+        // Which statement failed, and where it is in the script.
+        QVERIFY2(cajas[0].contains(QStringLiteral("\nSentencia 10, línea 19 del script: INSERT INTO tabla_inexistente VALUES (10)")),
+                 qPrintable(cajas[0]));
         QCOMPARE(consultar(QStringLiteral("SELECT COUNT(*) FROM diez")), QStringLiteral("7"));
     }
 
     void scriptSinGoSeEjecutaEntero()
     {
         Programa p;
-        loginPrevioCerrado();
+        QVERIFY(loginPrevioCerrado());
         TformScript v;
         v.ui->txtFichero->setText(fichero(QStringLiteral("volcado.sql"),
                                           "DROP TABLE IF EXISTS volcado;\nCREATE TABLE volcado (a INT);\n"
@@ -109,20 +113,20 @@ private slots:
     void memoEditadoPeroSeEjecutaElFichero()
     {
         Programa p;
-        loginPrevioCerrado();
+        QVERIFY(loginPrevioCerrado());
         const QString ruta = fichero(QStringLiteral("memo.sql"), "DROP TABLE IF EXISTS memo\nGO\nCREATE TABLE memo (a INT)\n");
         escribirIniCadena(QStringLiteral("Script"), QStringLiteral("Fichero"), ruta);
         escribirIniBool(QStringLiteral("Script"), QStringLiteral("Visualizar"), true);
         TformScript v;
         QVERIFY(v.ui->opVisualizar->isChecked());
-        QCOMPARE(v.ui->txtVisualizar->toPlainText(), QStringLiteral("DROP TABLE IF EXISTS memo\nGO\nCREATE TABLE memo (a INT)\n"));
-        v.ui->txtVisualizar->setPlainText(QStringLiteral("CREATE TABLE otra_memo (a INT)"));
+        QTRY_COMPARE(v.ui->txtVisualizar->plainText(), QStringLiteral("DROP TABLE IF EXISTS memo\nGO\nCREATE TABLE memo (a INT)\n"));
+        v.ui->txtVisualizar->setText(QStringLiteral("CREATE TABLE otra_memo (a INT)"));
         QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
         QCOMPARE(consultar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_name = 'otra_memo'")),
                  QStringLiteral("0"));
         // With "Ejecutar fichero directamente" off, the edited text runs.
         v.ui->opEjecutarFichero->setChecked(false);
-        v.ui->txtVisualizar->setPlainText(QStringLiteral("INSERT INTO memo VALUES (4)\nGO\nINSERT INTO memo VALUES (5)"));
+        v.ui->txtVisualizar->setText(QStringLiteral("INSERT INTO memo VALUES (4)\nGO\nINSERT INTO memo VALUES (5)"));
         QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
         QCOMPARE(consultar(QStringLiteral("SELECT SUM(a) FROM memo")), QStringLiteral("9"));
     }
@@ -170,7 +174,7 @@ private slots:
     {
         QFETCH(QString, ruta);
         Programa p;
-        loginPrevioCerrado();
+        QVERIFY(loginPrevioCerrado());
         TformScript v;
         v.ui->txtFichero->setText(ruta);
         QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Cannot open file %1").arg(ruta) + (ruta.isEmpty() ? QString() : QStringLiteral("."))});
@@ -188,7 +192,7 @@ private slots:
     void byteNuloTerminaElTexto()
     {
         Programa p;
-        loginPrevioCerrado();
+        QVERIFY(loginPrevioCerrado());
         TformScript v;
         v.ui->txtFichero->setText(fichero(QStringLiteral("nulo.sql"), QByteArray("DROP TABLE IF EXISTS nulo\nGO\nCREATE TABLE nulo (a INT)\n\0basura sin sentido", 70)));
         QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});

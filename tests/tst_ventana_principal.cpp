@@ -5,6 +5,7 @@
 #include "app/UnidadAcercaDe.h"
 #include "connection/UnidadPeticionUsuario.h"
 #include "platform/db/QueryModel.h"
+#include "platform/editor/SqlEditor.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -78,8 +79,8 @@ private slots:
         QCOMPARE(v->findChild<QTabWidget *>(QStringLiteral("tab"))->currentWidget()->objectName(), QStringLiteral("tabSQL"));
         QVERIFY(v->accion(QStringLiteral("actEjecutarSQL"))->isEnabled());
         QCOMPARE(v->grid()->model(), md->dTabla);
-        QCOMPARE(v->txtSQL()->toPlainText(), QString());
-        QCOMPARE(v->txtSQLUltima()->toPlainText(), QString());
+        QCOMPARE(v->txtSQL()->plainText(), QString());
+        QCOMPARE(v->txtSQLUltima()->plainText(), QString());
         QCOMPARE(v->size(), QSize(600, 398));
     }
 
@@ -127,12 +128,13 @@ private slots:
         QCOMPARE(titulos(v->menuBar()->actions()), QStringLiteral(" Base datos | SQL |Script| Ayuda "));
         const auto menu = [v](const char *nombre) { return v->findChild<QMenu *>(QLatin1String(nombre))->actions(); };
         QCOMPARE(titulos(menu("Basedatos1")), QStringLiteral("Conectar BD|Desconectar|—|Salir"));
-        QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Abrir fichero SQL|Guardar SQL|—|Oracle|MySQL"));
+        QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Abrir fichero SQL|Guardar SQL|Exportar resultado…|—|Buscar…|"
+                                                       "Buscar siguiente|Reemplazar…|—|Oracle|MySQL"));
         QCOMPARE(titulos(menu("Oracle1")), QStringLiteral("Roles|Administración e información|Modificación, creación e inserción"));
         QCOMPARE(titulos(menu("Roles1")),
                  QStringLiteral("Crear un rol|Asignar privilegios a un rol|Asignar rol a usuario|Eliminar rol"));
         QCOMPARE(titulos(menu("MySQL1")), QStringLiteral("Mostrar tablas|Descripción (campos) de una tabla"));
-        QCOMPARE(titulos(menu("PopupMenu1")), QStringLiteral("Contar registros"));
+        QCOMPARE(titulos(menu("PopupMenu1")), QStringLiteral("Contar registros|—|Copiar|Copiar con cabeceras|Exportar resultado…"));
         QCOMPARE(titulos(menu("PopupMenu2")),
                  QStringLiteral("Estado de la BD|Estadísticas por usuario|Últimas sentencias ejecutadas|—|Crear TableSpace|"
                                 "Inserción de usuario|Creación de tabla|Insertar registro en una tabla|—|Crear un rol|"
@@ -144,14 +146,15 @@ private slots:
         const auto barra = [v](const char *nombre) { return v->findChild<QToolBar *>(QLatin1String(nombre))->actions(); };
         QCOMPARE(titulos(barra("bbConexionBD")), QStringLiteral("Conectar BD|Desconectar"));
         const QList<QAction *> principal = barra("bbPrincipal");
-        QCOMPARE(principal.size(), 9);
+        QCOMPARE(principal.size(), 10);
         QCOMPARE(principal[0]->text(), QStringLiteral("Ejecutar SQL"));
-        QCOMPARE(principal[2]->text(), QStringLiteral("Guardar SQL"));
-        QCOMPARE(principal[3]->text(), QStringLiteral("Abrir fichero SQL"));
-        QCOMPARE(principal[4], v->bSeparador);
-        QCOMPARE(principal[5], v->bSQLOracle);
-        QCOMPARE(principal[6], v->bSQLMysql);
-        QCOMPARE(principal[8]->text(), QStringLiteral("Salir"));
+        QCOMPARE(principal[1]->text(), QStringLiteral("Cancelar"));
+        QCOMPARE(principal[3]->text(), QStringLiteral("Guardar SQL"));
+        QCOMPARE(principal[4]->text(), QStringLiteral("Abrir fichero SQL"));
+        QCOMPARE(principal[5], v->bSeparador);
+        QCOMPARE(principal[6], v->bSQLOracle);
+        QCOMPARE(principal[7], v->bSQLMysql);
+        QCOMPARE(principal[9]->text(), QStringLiteral("Salir"));
         auto *oracle = v->findChild<QToolButton *>(QStringLiteral("bSQLOracle"));
         QCOMPARE(oracle->defaultAction()->objectName(), QStringLiteral("actSQLAdEstadoBD"));
         QCOMPARE(oracle->menu()->objectName(), QStringLiteral("PopupMenu2"));
@@ -199,7 +202,7 @@ private slots:
         p.ventana->show();
         QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
         p.ventana->activateWindow();
-        QPlainTextEdit *editor = p.ventana->txtSQL();
+        SqlEditor *editor = p.ventana->txtSQL();
         editor->setFocus();
         QTest::keyClicks(editor, "SELECT 1");
 
@@ -207,7 +210,7 @@ private slots:
         responderDialogoFichero(QString(), &titulo);
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(titulo, QStringLiteral("Abrir fichero SQL..."));
-        QVERIFY(!editor->textCursor().hasSelection());
+        QVERIFY(!editor->hasSelectedText());
 
         // After a dialog the window manager gives the window back its activation.
         p.ventana->activateWindow();
@@ -215,14 +218,14 @@ private slots:
         responderDialogoFichero(QString(), &titulo);
         QTest::keyClick(editor, Qt::Key_G, Qt::ControlModifier);
         QCOMPARE(titulo, QStringLiteral("Guardar SQL..."));
-        QCOMPARE(editor->toPlainText(), QStringLiteral("SELECT 1"));
+        QCOMPARE(editor->plainText(), QStringLiteral("SELECT 1"));
 
         // Other keys still reach the editor.
         QTest::keyClick(editor, Qt::Key_Home);
         QTest::keyClick(editor, Qt::Key_X);
-        QCOMPARE(editor->toPlainText(), QStringLiteral("xSELECT 1"));
+        QCOMPARE(editor->plainText(), QStringLiteral("xSELECT 1"));
 
-        p.ventana->txtSQLUltima()->setPlainText(QStringLiteral("SELECT 2"));
+        p.ventana->txtSQLUltima()->setText(QStringLiteral("SELECT 2"));
         p.ventana->activateWindow();
         QTRY_VERIFY(p.ventana->isActiveWindow());
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
@@ -247,7 +250,7 @@ private slots:
     void guardarYAbrir()
     {
         Programa p;
-        p.ventana->txtSQL()->setPlainText(QStringLiteral("SELECT 'año'\nFROM t\n"));
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT 'año'\nFROM t\n"));
         const QString base = m_dir.filePath(QStringLiteral("consulta"));
         QString titulo;
         responderDialogoFichero(base, &titulo);
@@ -261,18 +264,18 @@ private slots:
         responderDialogoFichero(windows, &titulo);
         p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
         QCOMPARE(titulo, QStringLiteral("Abrir fichero SQL..."));
-        QCOMPARE(p.ventana->txtSQL()->toPlainText(), QStringLiteral("SELECT 'España'\nFROM a\nWHERE 1\n"));
+        QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("SELECT 'España'\nFROM a\nWHERE 1\n"));
 
         // Cancelling changes nothing.
         responderDialogoFichero(QString());
         p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
-        QCOMPARE(p.ventana->txtSQL()->toPlainText(), QStringLiteral("SELECT 'España'\nFROM a\nWHERE 1\n"));
+        QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("SELECT 'España'\nFROM a\nWHERE 1\n"));
     }
 
     void erroresDeFichero()
     {
         Programa p;
-        p.ventana->txtSQL()->setPlainText(QStringLiteral("SELECT 1"));
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT 1"));
         const QString falta = m_dir.filePath(QStringLiteral("no-existe.sql"));
         Caja caja;
         responderDialogoFichero(falta);
@@ -286,7 +289,7 @@ private slots:
         QCOMPARE(caja.titulo, QStringLiteral("Tarvenix Administración Bases de Datos"));
         QCOMPARE(caja.icono, QMessageBox::Critical);
         QCOMPARE(caja.botones.size(), 1);
-        QCOMPARE(p.ventana->txtSQL()->toPlainText(), QStringLiteral("SELECT 1"));
+        QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("SELECT 1"));
     }
 
     void guardarDondeNoSePuedeEscribir()
@@ -294,7 +297,7 @@ private slots:
         Programa p;
         // Nobody can create files in /proc, not even root.
         const QString destino = QStringLiteral("/proc/tarvenix-prueba.sql");
-        p.ventana->txtSQL()->setPlainText(QStringLiteral("SELECT 1"));
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT 1"));
         Caja caja;
         Ayudas::mientrasHayaModales([&](QWidget *m) {
             if (auto *dialogo = qobject_cast<QFileDialog *>(m)) {
@@ -307,7 +310,7 @@ private slots:
         });
         p.ventana->accion(QStringLiteral("actGuardarSQL"))->trigger();
         QCOMPARE(caja.texto, QStringLiteral("Cannot create file %1.").arg(destino));
-        QCOMPARE(p.ventana->txtSQL()->toPlainText(), QStringLiteral("SELECT 1"));
+        QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("SELECT 1"));
     }
 
     // An executed statement comes back after a restart exactly as it was.
@@ -316,26 +319,26 @@ private slots:
         {
             Programa p;
             p.ventana->mostrarUltimaSQL(QStringLiteral("SELECT a,\n\rb\n\rFROM t\n\r"));
-            QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QStringLiteral("SELECT a,\nb\nFROM t\n"));
+            QCOMPARE(p.ventana->txtSQLUltima()->plainText(), QStringLiteral("SELECT a,\nb\nFROM t\n"));
             p.ventana->close();
         }
         QCOMPARE(Ayudas::leerBytes(TformMenuPrincipal::rutaUltimaSQL()), QByteArray("SELECT a,\r\nb\r\nFROM t\r\n"));
         Programa otra;
-        QCOMPARE(otra.ventana->txtSQLUltima()->toPlainText(), QStringLiteral("SELECT a,\nb\nFROM t\n"));
+        QCOMPARE(otra.ventana->txtSQLUltima()->plainText(), QStringLiteral("SELECT a,\nb\nFROM t\n"));
     }
 
     void ultimaSQLEscritaPorWindows()
     {
         Ayudas::escribirBytes(TformMenuPrincipal::rutaUltimaSQL(), "SELECT *\n\rFROM clientes\n\rWHERE pa\xEDs = 1");
         Programa p;
-        QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QStringLiteral("SELECT *\nFROM clientes\nWHERE país = 1"));
+        QCOMPARE(p.ventana->txtSQLUltima()->plainText(), QStringLiteral("SELECT *\nFROM clientes\nWHERE país = 1"));
     }
 
     void sinUltimaSQLSeCreaVacio()
     {
         {
             Programa p;
-            QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QString());
+            QCOMPARE(p.ventana->txtSQLUltima()->plainText(), QString());
             p.ventana->close();
         }
         QVERIFY(QFile::exists(TformMenuPrincipal::rutaUltimaSQL()));
@@ -350,7 +353,7 @@ private slots:
         {
             Programa p;
             QCOMPARE(caja.texto, QStringLiteral("Cannot open file %1.").arg(TformMenuPrincipal::rutaUltimaSQL()));
-            QCOMPARE(p.ventana->txtSQLUltima()->toPlainText(), QString());
+            QCOMPARE(p.ventana->txtSQLUltima()->plainText(), QString());
             Ayudas::alAbrirseModal([&](QWidget *m) { caja = leerYCerrar(m); });
             p.ventana->close();
             QVERIFY(caja.texto.startsWith(QStringLiteral("Cannot create file")));
@@ -362,11 +365,10 @@ private slots:
     {
         Programa p;
         p.ventana->setWindowTitle(QStringLiteral("sin cambios"));
-        bool mensaje = false;
-        Ayudas::alAbrirseModal([&](QWidget *m) { mensaje = true; leerYCerrar(m); }, 300);
+        // A box would be shown, and closed by the collector, before trigger() returns.
+        Recolector cajas;
         p.ventana->accion(QStringLiteral("actDesconectar"))->trigger();
-        QTest::qWait(400);
-        QVERIFY(!mensaje);
+        QCOMPARE(cajas.textos, QStringList());
         QCOMPARE(p.ventana->windowTitle(), QStringLiteral("sin cambios"));
     }
 

@@ -1,8 +1,7 @@
 #include "Aplicacion.h"
 
-#include "Mensajes.h"
+#include "mensajes/Mensajes.h"
 
-#include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -14,4 +13,19 @@ void prepararAplicacion(QApplication &app)
     if (traductor->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(traductor);
+}
+
+Aplicacion::Aplicacion(int &argc, char **argv) : QApplication(argc, argv)
+{
+    prepararAplicacion(*this);
+}
+
+bool Aplicacion::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        Mensajes::mostrarExcepcion(std::current_exception());
+        return false;
+    }
 }

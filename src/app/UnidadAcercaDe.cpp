@@ -1,7 +1,7 @@
 #include "UnidadAcercaDe.h"
 #include "ui_UnidadAcercaDe.h"
 
-#include "Mensajes.h"
+#include "mensajes/Mensajes.h"
 
 #include <QDesktopServices>
 #include <QLayout>

@@ -2,26 +2,34 @@
 #include "ui_UnidadMenuPrincipal.h"
 
 #include "ImageList1.h"
-#include "Mensajes.h"
 #include "UnidadAcercaDe.h"
+#include "UnidadBuscar.h"
 #include "connection/UnidadModuloDatos.h"
 #include "connection/UnidadPeticionUsuario.h"
-#include "platform/db/mysql/MySqlConnection.h"
-#include "platform/db/oci/OciConnection.h"
-#include "platform/db/odbc/OdbcConnection.h"
+#include "mensajes/Mensajes.h"
+#include "platform/Error.h"
 #include "platform/TextCodec.h"
+#include "platform/TextFile.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/QueryModel.h"
+#include "platform/db/mysql/MySqlQuery.h"
+#include "platform/db/oci/OciQuery.h"
+#include "platform/db/odbc/OdbcQuery.h"
+#include "platform/editor/SqlEditor.h"
+#include "platform/editor/TextLoader.h"
 #include "query/BotonMemoDelegate.h"
+#include "query/CopiaRejilla.h"
+#include "query/Exportacion.h"
 #include "query/Sentencias.h"
 #include "query/UnidadMostrarMemo.h"
 #include "script/UnidadScript.h"
 #include "settings/UnidadProcedimientos.h"
 #include "templates/Plantillas.h"
 #include "templates/UnidadPeticionDatos.h"
-#include "platform/TextFile.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -29,8 +37,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -48,6 +56,10 @@ const QStringList kFiltroSQL = {
     QStringLiteral("Todos los ficheros (*)"),
 };
 
+// The window's own size and place live in a section of their own; nothing the
+// other sections hold changes.
+const QString kSeccionVentana = QStringLiteral("Ventana principal");
+
 // A window created on demand is looked up by its name while it exists.
 QWidget *ventanaAbierta(const QString &nombre)
 {
@@ -56,6 +68,19 @@ QWidget *ventanaAbierta(const QString &nombre)
             return w;
     }
     return nullptr;
+}
+
+QString numero(qint64 n)
+{
+    return QLocale(QLocale::Spanish, QLocale::Spain).toString(n);
+}
+
+// The editor's text with line breaks as the editor holds them.
+QString conSaltosDelEditor(const QString &texto)
+{
+    QString t = TextCodec::normalizeBreaks(texto);
+    t.replace(u'\n', QStringLiteral("\r\n"));
+    return t;
 }
 
 } // namespace
@@ -71,15 +96,22 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     ui->grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->grid->setWordWrap(false);
     ui->grid->verticalHeader()->setDefaultSectionSize(ui->grid->fontMetrics().height() + 6);
+    ui->grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The last executed statement is text, not SQL to highlight.
+    ui->txtSQLUltima->setSqlLook(false);
 
     const std::pair<QAction *, int> icons[] = {
-        {ui->actSalir, 0}, {ui->actConectar, 7}, {ui->actEjecutarSQL, 3},
+        {ui->actSalir, 0}, {ui->actConectar, 7}, {ui->actEjecutarSQL, 3}, {ui->actCancelar, 2},
         {ui->actGuardarSQL, 11}, {ui->actAbrirSQL, 9}, {ui->actDesconectar, 5},
     };
     for (const auto &[action, index] : icons)
         action->setIcon(ImageList1::icon(index));
     for (QAction *action : findChildren<QAction *>())
         action->setShortcutContext(Qt::WindowShortcut);
+    // Actions that are in no menu work by their keys all the same.
+    addActions({ui->actCancelar, ui->actCopiar, ui->actCopiarConCabeceras});
+    // The submenu's hint shows in panel 0 like every other hint.
+    ui->Modificacincreacineinsercin1->menuAction()->setStatusTip(ui->Modificacincreacineinsercin1->statusTip());
 
     buildToolBar();
     buildStatusBar();
@@ -88,6 +120,8 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->addAction(ui->actNumeroRegistros);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({ui->actCopiar, ui->actCopiarConCabeceras, ui->actExportar});
     connect(ui->grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ui->grid->viewport()->mapToGlobal(pos)); });
 
@@ -98,7 +132,9 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
 
     ui->txtSQL->installEventFilter(this);
     ui->txtSQLUltima->installEventFilter(this);
+    ui->grid->installEventFilter(this);
 
+    restaurarGeometria();
     Mensajes::proteger([this] { FormCreate(); });
 }
 
@@ -153,15 +189,24 @@ void TformMenuPrincipal::buildToolBar()
 
 void TformMenuPrincipal::buildStatusBar()
 {
+    // Panels 0 and 1 are 350 and 150 wide; when the window is narrower, the hint panel
+    // gives way, so the connection panel always shows its whole text.
     const int widths[] = {350, 150, 50};
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("panel%1").arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
-        label->setMinimumWidth(widths[i]);
-        if (i < 2)
+        if (i == 0) {
+            label->setMinimumWidth(40);
+            label->setMaximumWidth(widths[i]);
+            label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+            label->resize(widths[i], label->height());
+        } else if (i == 1) {
             label->setFixedWidth(widths[i]);
+        } else {
+            label->setMinimumWidth(widths[i]);
+        }
         ui->be->addWidget(label, i == 2 ? 1 : 0);
         m_panels[i] = label;
     }
@@ -179,7 +224,14 @@ void TformMenuPrincipal::bindActions()
         {ui->actAcercaDe, &TformMenuPrincipal::actAcercaDeExecute},
         {ui->actMySQLNativoScript, &TformMenuPrincipal::actMySQLNativoScriptExecute},
         {ui->actEjecutarSQL, &TformMenuPrincipal::actEjecutarSQLExecute},
+        {ui->actCancelar, &TformMenuPrincipal::actCancelarExecute},
         {ui->actNumeroRegistros, &TformMenuPrincipal::actNumeroRegistrosExecute},
+        {ui->actExportar, &TformMenuPrincipal::actExportarExecute},
+        {ui->actCopiar, &TformMenuPrincipal::actCopiarExecute},
+        {ui->actCopiarConCabeceras, &TformMenuPrincipal::actCopiarConCabecerasExecute},
+        {ui->actBuscar, &TformMenuPrincipal::actBuscarExecute},
+        {ui->actBuscarSiguiente, &TformMenuPrincipal::actBuscarSiguienteExecute},
+        {ui->actReemplazar, &TformMenuPrincipal::actReemplazarExecute},
         {ui->actSQLRolCrear, &TformMenuPrincipal::actSQLRolCrearExecute},
         {ui->actSQLRolAsignarPriv, &TformMenuPrincipal::actSQLRolAsignarPrivExecute},
         {ui->actSQLRolAsignarRolUsuario, &TformMenuPrincipal::actSQLRolAsignarRolUsuarioExecute},
@@ -199,8 +251,68 @@ void TformMenuPrincipal::bindActions()
     connect(ui->tab, &QTabWidget::currentChanged, this, manejador(this, &TformMenuPrincipal::tabChange));
 }
 
-QPlainTextEdit *TformMenuPrincipal::txtSQL() const { return ui->txtSQL; }
-QPlainTextEdit *TformMenuPrincipal::txtSQLUltima() const { return ui->txtSQLUltima; }
+void TformMenuPrincipal::enlazar(Tmd *modulo)
+{
+    m_modulo = modulo;
+    connect(modulo, &Tmd::aspectoCambiado, this, &TformMenuPrincipal::aplicarAspecto);
+    connect(modulo, &Tmd::ocupadoCambiado, this, [this](bool ocupado) {
+        actualizarAcciones();
+        if (!ocupado && m_cerrarAlQuedarLibre)
+            close();
+    });
+    for (Query *tabla : {static_cast<Query *>(modulo->tabla), static_cast<Query *>(modulo->tablaNativoOracle),
+                         static_cast<Query *>(modulo->tablaNativoMySQL)})
+        vigilar(tabla);
+    aplicarAspecto(modulo->aspecto());
+    actualizarAcciones();
+}
+
+void TformMenuPrincipal::vigilar(Query *tabla)
+{
+    connect(tabla, &Query::executed, this, [this, tabla] { alEjecutarse(tabla); });
+    connect(tabla, &Query::rowsArrived, this, [this, tabla] { alLlegarFilas(tabla); });
+    connect(tabla, &Query::finished, this, [this, tabla] { alTerminar(tabla); });
+    connect(tabla, &Query::failed, this, [this, tabla](const QString &mensaje) { alFallar(tabla, mensaje); });
+    connect(tabla, &Query::cancelled, this, [this, tabla] { alCancelarse(tabla); });
+}
+
+void TformMenuPrincipal::aplicarAspecto(const AspectoVentana &aspecto)
+{
+    setGridSource(aspecto.origenRejilla);
+    setPanel(2, aspecto.panelConexion);
+    setWindowTitle(aspecto.titulo);
+    bSeparador->setVisible(aspecto.separador);
+    bSQLOracle->setVisible(aspecto.botonOracle);
+    bSQLMysql->setVisible(aspecto.botonMySQL);
+    // The editor highlights the words of the server it talks to.
+    SqlLexer::Dialect dialecto = SqlLexer::Dialect::Common;
+    if (m_modulo && aspecto.origenRejilla == m_modulo->dTablaNativoOracle)
+        dialecto = SqlLexer::Dialect::Oracle;
+    else if (m_modulo && aspecto.origenRejilla == m_modulo->dTablaNativoMySQL)
+        dialecto = SqlLexer::Dialect::MySql;
+    ui->txtSQL->setDialect(dialecto);
+}
+
+void TformMenuPrincipal::actualizarAcciones()
+{
+    const bool ocupado = m_modulo && m_modulo->ocupado();
+    bool llenando = false;
+    if (m_modulo) {
+        for (const Tmd::Tipo &tipo : m_modulo->tiposMarcados())
+            llenando = llenando || tipo.tabla->filling();
+    }
+    const bool exportando = !m_exportacion.isNull();
+    ui->actEjecutarSQL->setEnabled(ui->tab->currentWidget() == ui->tabSQL && !ocupado);
+    ui->actCancelar->setEnabled(ocupado || exportando);
+    ui->actNumeroRegistros->setEnabled(!ocupado || llenando);
+    for (QAction *accion : {ui->actConectar, ui->actDesconectar, ui->actMySQLNativoScript, ui->actSQLRolCrear,
+                            ui->actSQLRolAsignarPriv, ui->actSQLInsertarRegistroTabla, ui->actSQLMySQLDescripcionTabla})
+        accion->setEnabled(!ocupado);
+    ui->actExportar->setEnabled(!exportando);
+}
+
+SqlEditor *TformMenuPrincipal::txtSQL() const { return ui->txtSQL; }
+SqlEditor *TformMenuPrincipal::txtSQLUltima() const { return ui->txtSQLUltima; }
 QTableView *TformMenuPrincipal::grid() const { return ui->grid; }
 
 QString TformMenuPrincipal::panel(int index) const
@@ -211,11 +323,14 @@ QString TformMenuPrincipal::panel(int index) const
 void TformMenuPrincipal::setPanel(int index, const QString &text)
 {
     m_panels[index]->setText(text);
+    // The connection panel is as wide as its text, whatever the window's width.
+    if (index == 2)
+        m_panels[2]->setMinimumWidth(std::max(50, m_panels[2]->sizeHint().width()));
 }
 
 void TformMenuPrincipal::setGridSource(QAbstractItemModel *source)
 {
-    if (ui->grid->model() != source)
+    if (source && ui->grid->model() != source)
         ui->grid->setModel(source);
 }
 
@@ -226,7 +341,7 @@ QAction *TformMenuPrincipal::accion(const QString &name) const
 
 void TformMenuPrincipal::mostrarUltimaSQL(const QString &sentencia)
 {
-    ui->txtSQLUltima->setPlainText(TextCodec::normalizeBreaks(sentencia, true));
+    ui->txtSQLUltima->setText(conSaltosDelEditor(TextCodec::normalizeBreaks(sentencia, true)));
 }
 
 QString TformMenuPrincipal::rutaUltimaSQL()
@@ -246,13 +361,28 @@ bool TformMenuPrincipal::event(QEvent *event)
 
 bool TformMenuPrincipal::eventFilter(QObject *watched, QEvent *event)
 {
-    // The editors would take Ctrl+A, Ctrl+S and Ctrl+G for themselves; the actions win.
+    // The editors would take Ctrl+A, Ctrl+S, Esc and the rest for themselves; the actions win.
     if (event->type() == QEvent::ShortcutOverride) {
         const auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(key->keyCombination());
         for (QAction *action : findChildren<QAction *>()) {
-            if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
                 event->ignore();
+                return true;
+            }
+        }
+    }
+    if (watched == ui->grid && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            Mensajes::proteger([this] { actCopiarExecute(); });
+            return true;
+        }
+        // Ctrl+Enter on a long-text cell opens the viewer, as its button does.
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::ControlModifier) {
+            const auto *modelo = qobject_cast<const QueryModel *>(ui->grid->model());
+            if (modelo && modelo->isMemoColumn(ui->grid->currentIndex().column())) {
+                Mensajes::proteger([this] { gridEditButtonClick(); });
                 return true;
             }
         }
@@ -264,8 +394,10 @@ void TformMenuPrincipal::setVisible(bool visible)
 {
     if (visible && !m_shown) {
         m_shown = true;
-        if (QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        if (!leerIniBool(kSeccionVentana, QStringLiteral("Guardada"), false)) {
+            if (QScreen *screen = QGuiApplication::primaryScreen())
+                move(screen->availableGeometry().center() - rect().center());
+        }
         Mensajes::proteger([this] { FormShow(); });
     }
     QMainWindow::setVisible(visible);
@@ -273,8 +405,68 @@ void TformMenuPrincipal::setVisible(bool visible)
 
 void TformMenuPrincipal::closeEvent(QCloseEvent *event)
 {
+    // What runs is stopped first; the window closes once the connection is free.
+    if (m_modulo && m_modulo->ocupado()) {
+        m_cerrarAlQuedarLibre = true;
+        m_modulo->cancelar();
+        if (m_exportacion)
+            m_exportacion->cancelar();
+        event->ignore();
+        return;
+    }
+    if (m_exportacion)
+        m_exportacion->cancelar();
+    Mensajes::proteger([this] { guardarGeometria(); });
     Mensajes::proteger([this] { FormClose(); });
     event->accept();
+}
+
+void TformMenuPrincipal::guardarGeometria()
+{
+    if (!isVisible())
+        return;
+    // Where the window was is a comfort, not data: a settings file that cannot take it
+    // is not worth a message at every exit.
+    try {
+        const QRect g = normalGeometry();
+        escribirIniBool(kSeccionVentana, QStringLiteral("Guardada"), true);
+        escribirIniCadena(kSeccionVentana, QStringLiteral("Posicion"), QStringLiteral("%1,%2").arg(g.x()).arg(g.y()));
+        escribirIniCadena(kSeccionVentana, QStringLiteral("Tamano"),
+                          QStringLiteral("%1,%2").arg(g.width()).arg(g.height()));
+        escribirIniCadena(kSeccionVentana, QStringLiteral("Separador"), QString::number(ui->Splitter1->sizes().value(0)));
+    } catch (const Error &) {
+    }
+}
+
+void TformMenuPrincipal::restaurarGeometria()
+{
+    if (!leerIniBool(kSeccionVentana, QStringLiteral("Guardada"), false))
+        return;
+    const auto par = [](const QString &texto) -> std::optional<QPoint> {
+        const QStringList partes = texto.split(u',');
+        bool ok1 = false, ok2 = false;
+        const int a = partes.value(0).trimmed().toInt(&ok1);
+        const int b = partes.value(1).trimmed().toInt(&ok2);
+        if (partes.size() != 2 || !ok1 || !ok2)
+            return std::nullopt;
+        return QPoint(a, b);
+    };
+    if (const auto tamano = par(leerIniCadena(kSeccionVentana, QStringLiteral("Tamano"), QString()));
+        tamano && tamano->x() >= 200 && tamano->y() >= 150)
+        resize(tamano->x(), tamano->y());
+    if (const auto posicion = par(leerIniCadena(kSeccionVentana, QStringLiteral("Posicion"), QString()))) {
+        // A place off every screen is not restored.
+        for (const QScreen *screen : QGuiApplication::screens()) {
+            if (screen->availableGeometry().contains(*posicion + QPoint(20, 20))) {
+                move(*posicion);
+                break;
+            }
+        }
+    }
+    bool ok = false;
+    const int separador = leerIniCadena(kSeccionVentana, QStringLiteral("Separador"), QString()).toInt(&ok);
+    if (ok && separador > 0)
+        ui->Splitter1->setSizes({separador, std::max(40, height() - separador)});
 }
 
 void TformMenuPrincipal::FormCreate()
@@ -282,7 +474,7 @@ void TformMenuPrincipal::FormCreate()
     const QString path = rutaUltimaSQL();
     if (QFile::exists(path)) {
         // LF CR is the join of an executed statement: one break, not two.
-        ui->txtSQLUltima->setPlainText(TextCodec::normalizeBreaks(TextFile::read(path), true));
+        ui->txtSQLUltima->setText(conSaltosDelEditor(TextCodec::normalizeBreaks(TextFile::read(path), true)));
     }
 }
 
@@ -293,12 +485,12 @@ void TformMenuPrincipal::FormShow()
 
 void TformMenuPrincipal::FormClose()
 {
-    TextFile::write(rutaUltimaSQL(), ui->txtSQLUltima->toPlainText());
+    TextFile::writeUtf8(rutaUltimaSQL(), ui->txtSQLUltima->bytes());
 }
 
 void TformMenuPrincipal::tabChange()
 {
-    ui->actEjecutarSQL->setEnabled(ui->tab->currentWidget() == ui->tabSQL);
+    actualizarAcciones();
 }
 
 void TformMenuPrincipal::actSalirExecute()
@@ -312,6 +504,8 @@ void TformMenuPrincipal::actConectarExecute()
     if (!dialogo) {
         formIncioSesion = new TformIncioSesion();
         dialogo = formIncioSesion;
+        // The dialog's hints reach panel 0 like every hint of the program.
+        connect(formIncioSesion, &TformIncioSesion::pista, this, [this](const QString &texto) { setPanel(0, texto); });
     }
     static_cast<QDialog *>(dialogo)->exec();
     // The editor may be on the hidden sheet; the user is taken back to it.
@@ -321,9 +515,9 @@ void TformMenuPrincipal::actConectarExecute()
 
 void TformMenuPrincipal::actDesconectarExecute()
 {
-    md->bd->close();
-    md->bdNativoOracle->close();
-    md->bdNativoMySQL->close();
+    m_modulo->bd->close();
+    m_modulo->bdNativoOracle->close();
+    m_modulo->bdNativoMySQL->close();
 }
 
 void TformMenuPrincipal::actAbrirSQLExecute()
@@ -341,8 +535,16 @@ void TformMenuPrincipal::actAbrirSQLExecute()
     QString ruta = dlAbrir.selectedFiles().constFirst();
     if (!QFileInfo::exists(ruta) && QFileInfo(ruta).suffix().isEmpty())
         ruta += QStringLiteral(".sql");
-    const QString texto = TextFile::read(ruta);
-    ui->txtSQL->setPlainText(TextCodec::normalizeBreaks(texto));
+    // A large file fills the editor in pieces while the window goes on working.
+    const QString antes = panel(1);
+    TextLoader *carga = TextLoader::start(ui->txtSQL, ruta, false);
+    connect(carga, &TextLoader::progress, this, [this](qint64 hecho, qint64 total) {
+        setPanel(1, QStringLiteral("Abriendo… %1 %").arg(total > 0 ? hecho * 100 / total : 100));
+    });
+    connect(carga, &TextLoader::finished, this, [this, antes] {
+        if (panel(1).startsWith(QLatin1String("Abriendo")))
+            setPanel(1, antes);
+    });
 }
 
 void TformMenuPrincipal::actGuardarSQLExecute()
@@ -357,7 +559,7 @@ void TformMenuPrincipal::actGuardarSQLExecute()
     dlguardar.setAcceptMode(QFileDialog::AcceptSave);
     if (dlguardar.exec() != QDialog::Accepted || dlguardar.selectedFiles().isEmpty())
         return;
-    TextFile::write(dlguardar.selectedFiles().constFirst(), ui->txtSQL->toPlainText());
+    TextFile::writeUtf8(dlguardar.selectedFiles().constFirst(), ui->txtSQL->bytes());
 }
 
 void TformMenuPrincipal::actAcercaDeExecute()
@@ -374,21 +576,22 @@ void TformMenuPrincipal::actMySQLNativoScriptExecute()
 
 void TformMenuPrincipal::actEjecutarSQLExecute()
 {
-    const QVector<Tmd::Tipo> tipos = md->tiposMarcados();
+    if (!ui->actEjecutarSQL->isEnabled())
+        return;
+    const QVector<Tmd::Tipo> tipos = m_modulo->tiposMarcados();
     const bool conectado = std::any_of(tipos.begin(), tipos.end(),
                                        [](const Tmd::Tipo &t) { return t.conexion->connected(); });
     if (!conectado) {
         Mensajes::mostrarInformacion(QStringLiteral("Debe conectarse a la BD."));
         return;
     }
-    const QString texto = ui->txtSQL->toPlainText();
-    if (texto.isEmpty()) {
+    SqlEditor *editor = ui->txtSQL;
+    if (editor->bytes().isEmpty()) {
         Mensajes::mostrarInformacion(QStringLiteral("Debe introducir una consulta SQL."));
         return;
     }
-    QTextCursor seleccion = ui->txtSQL->textCursor();
-    seleccion.setPosition(seleccion.selectionStart());
-    const BloqueSQL bloque = bloqueEnCursor(texto, seleccion.blockNumber());
+    const BloqueSQL bloque = bloqueEnCursor([editor](int linea) { return editor->lineText(linea); },
+                                            editor->lineCount(), editor->selectionStartLine());
     if (bloque.estado == BloqueSQL::CursorFuera) {
         Mensajes::mostrarInformacion(QStringLiteral("Sitúe el cursor en una sentencia SQL válida."));
         return;
@@ -406,31 +609,165 @@ void TformMenuPrincipal::actEjecutarSQLExecute()
     }
     mostrarUltimaSQL(bloque.texto);
 
-    const QString afectados = QStringLiteral("Registros afectados: ");
-    if (devuelveRegistros(bloque.texto)) {
-        for (const Tmd::Tipo &tipo : tipos)
+    // The statement runs on the connection's worker; the replies finish the command.
+    m_panelAntes = panel(1);
+    m_contarAlTerminar = false;
+    m_enCurso.clear();
+    const bool devuelve = devuelveRegistros(bloque.texto);
+    for (const Tmd::Tipo &tipo : tipos) {
+        m_enCurso.append(tipo.tabla);
+        if (devuelve)
             tipo.tabla->open();
-        setPanel(1, QString());
-        // A statement opened though it returns no rows has run: its count is shown.
-        for (const Tmd::Tipo &tipo : tipos) {
-            if (!tipo.tabla->active())
-                setPanel(1, afectados + QString::number(tipo.tabla->rowsAffected()));
-        }
-    } else {
-        for (const Tmd::Tipo &tipo : tipos) {
+        else
             tipo.tabla->execSql();
-            setPanel(1, afectados + QString::number(tipo.tabla->rowsAffected()));
-        }
     }
+    setPanel(1, QStringLiteral("Ejecutando…"));
+}
+
+void TformMenuPrincipal::alEjecutarse(Query *tabla)
+{
+    if (!m_enCurso.contains(tabla))
+        return;
     ui->txtSQL->setFocus();
+}
+
+void TformMenuPrincipal::alLlegarFilas(Query *tabla)
+{
+    if (!m_enCurso.contains(tabla))
+        return;
+    setPanel(1, QStringLiteral("Leyendo… %1 registros").arg(numero(tabla->rowCount())));
+    actualizarAcciones();
+}
+
+void TformMenuPrincipal::alTerminar(Query *tabla)
+{
+    if (!m_enCurso.contains(tabla))
+        return;
+    // A result with columns empties the panel; a statement without one shows its count,
+    // also when it was opened though it returns no rows.
+    setPanel(1, tabla->active() ? QString()
+                                : QStringLiteral("Registros afectados: ") + QString::number(tabla->rowsAffected()));
+    terminarEjecucion(tabla);
+    if (m_contarAlTerminar && tabla->active()) {
+        m_contarAlTerminar = false;
+        mostrarNumeroRegistros(tabla);
+    }
+}
+
+void TformMenuPrincipal::alFallar(Query *tabla, const QString &mensaje)
+{
+    if (!m_enCurso.contains(tabla))
+        return;
+    setPanel(1, m_panelAntes);
+    m_contarAlTerminar = false;
+    terminarEjecucion(tabla);
+    Mensajes::mostrarError(mensaje);
+}
+
+void TformMenuPrincipal::alCancelarse(Query *tabla)
+{
+    if (!m_enCurso.contains(tabla))
+        return;
+    setPanel(1, tabla->rowCount() > 0
+                    ? QStringLiteral("Cancelado: %1 registros leídos").arg(numero(tabla->rowCount()))
+                    : QStringLiteral("Sentencia cancelada"));
+    m_contarAlTerminar = false;
+    terminarEjecucion(tabla);
+}
+
+void TformMenuPrincipal::terminarEjecucion(Query *tabla)
+{
+    m_enCurso.removeAll(tabla);
+    actualizarAcciones();
+}
+
+void TformMenuPrincipal::actCancelarExecute()
+{
+    if (m_exportacion)
+        m_exportacion->cancelar();
+    if (m_modulo)
+        m_modulo->cancelar();
 }
 
 void TformMenuPrincipal::actNumeroRegistrosExecute()
 {
-    for (const Tmd::Tipo &tipo : md->tiposMarcados()) {
-        if (tipo.tabla->active())
-            Mensajes::mostrarInformacion(QStringLiteral("Número de registros: %1").arg(tipo.tabla->recordCount()));
+    for (const Tmd::Tipo &tipo : m_modulo->tiposMarcados()) {
+        if (!tipo.tabla->active())
+            continue;
+        // A result still being read is counted once it is whole.
+        if (tipo.tabla->filling()) {
+            m_contarAlTerminar = true;
+            continue;
+        }
+        mostrarNumeroRegistros(tipo.tabla);
     }
+}
+
+void TformMenuPrincipal::mostrarNumeroRegistros(Query *tabla)
+{
+    Mensajes::mostrarInformacion(QStringLiteral("Número de registros: %1").arg(tabla->recordCount()));
+}
+
+void TformMenuPrincipal::actExportarExecute()
+{
+    auto *modelo = qobject_cast<QueryModel *>(ui->grid->model());
+    Query *consulta = modelo ? modelo->query() : nullptr;
+    if (!consulta || !consulta->active()) {
+        Mensajes::mostrarInformacion(QStringLiteral("No hay ningún resultado que exportar."));
+        return;
+    }
+    Exportacion *exportacion = Exportacion::pedirYEmpezar(this, consulta);
+    if (!exportacion)
+        return;
+    m_exportacion = exportacion;
+    const QString antes = panel(1);
+    connect(exportacion, &Exportacion::progreso, this, [this](qint64 filas) {
+        setPanel(1, QStringLiteral("Exportando… %1 registros").arg(numero(filas)));
+    });
+    connect(exportacion, &Exportacion::terminada, this, [this](qint64 filas) {
+        setPanel(1, QStringLiteral("Exportados %1 registros").arg(numero(filas)));
+    });
+    connect(exportacion, &Exportacion::cancelada, this, [this] { setPanel(1, QStringLiteral("Exportación cancelada")); });
+    connect(exportacion, &Exportacion::fallida, this, [this, antes](const QString &mensaje) {
+        setPanel(1, antes);
+        Mensajes::mostrarError(mensaje);
+    });
+    connect(exportacion, &QObject::destroyed, this, [this] { actualizarAcciones(); });
+    actualizarAcciones();
+}
+
+void TformMenuPrincipal::actCopiarExecute()
+{
+    QApplication::clipboard()->setText(
+        textoParaCopiar(ui->grid->model(), ui->grid->selectionModel()->selectedIndexes(), false));
+}
+
+void TformMenuPrincipal::actCopiarConCabecerasExecute()
+{
+    QApplication::clipboard()->setText(
+        textoParaCopiar(ui->grid->model(), ui->grid->selectionModel()->selectedIndexes(), true));
+}
+
+void TformMenuPrincipal::actBuscarExecute()
+{
+    if (!m_buscar)
+        m_buscar = new TformBuscar(ui->txtSQL, this);
+    ui->tab->setCurrentWidget(ui->tabSQL);
+    m_buscar->mostrar(false);
+}
+
+void TformMenuPrincipal::actBuscarSiguienteExecute()
+{
+    if (!m_buscar || !m_buscar->buscarSiguiente())
+        actBuscarExecute();
+}
+
+void TformMenuPrincipal::actReemplazarExecute()
+{
+    if (!m_buscar)
+        m_buscar = new TformBuscar(ui->txtSQL, this);
+    ui->tab->setCurrentWidget(ui->tabSQL);
+    m_buscar->mostrar(true);
 }
 
 void TformMenuPrincipal::gridEditButtonClick()
@@ -444,26 +781,22 @@ void TformMenuPrincipal::gridEditButtonClick()
         visor = formMostrarMemo;
     }
     auto *memo = static_cast<TformMostrarMemo *>(visor);
-    memo->findChild<QPlainTextEdit *>(QStringLiteral("txtMemo"))
-        ->setPlainText(actual.data(Qt::EditRole).toString());
+    memo->mostrarTexto(actual.data(Qt::EditRole).toString());
     memo->exec();
 }
 
 void TformMenuPrincipal::placeTemplate(const QString &text)
 {
     // Each template lands as a block of its own below what the editor holds.
-    QString plantilla = text;
-    plantilla.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QPlainTextEdit *editor = ui->txtSQL;
-    if (editor->document()->isEmpty()) {
-        editor->setPlainText(plantilla);
-        editor->moveCursor(QTextCursor::Start);
+    const QString plantilla = conSaltosDelEditor(text);
+    SqlEditor *editor = ui->txtSQL;
+    if (editor->bytes().isEmpty()) {
+        editor->setText(plantilla);
+        editor->setCursorPosition(0, 0);
         return;
     }
-    QTextCursor cursor(editor->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("\n\n") + plantilla + u'\n');
-    editor->setTextCursor(cursor);
+    editor->append(QStringLiteral("\r\n\r\n") + plantilla + QStringLiteral("\r\n"));
+    editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
 }
 
 void TformMenuPrincipal::actSQLRolCrearExecute()

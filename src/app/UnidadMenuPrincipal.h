@@ -1,14 +1,19 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 class QAction;
+class QAbstractItemModel;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
 class QTableView;
-class QToolButton;
-class QAbstractItemModel;
+class Query;
+class SqlEditor;
+class Tmd;
+class TformBuscar;
+class Exportacion;
+struct AspectoVentana;
 
 namespace Ui {
 class TformMenuPrincipal;
@@ -21,8 +26,8 @@ public:
     explicit TformMenuPrincipal(QWidget *parent = nullptr);
     ~TformMenuPrincipal() override;
 
-    QPlainTextEdit *txtSQL() const;
-    QPlainTextEdit *txtSQLUltima() const;
+    SqlEditor *txtSQL() const;
+    SqlEditor *txtSQLUltima() const;
     QTableView *grid() const;
 
     // The status bar's three panels.
@@ -44,6 +49,9 @@ public:
 
     static QString rutaUltimaSQL();
 
+    // Follows the data module: what it shows of the connection and whether it is busy.
+    void enlazar(Tmd *modulo);
+
     void setVisible(bool visible) override;
 
     // Handlers.
@@ -59,7 +67,14 @@ public:
     void actAcercaDeExecute();
     void actMySQLNativoScriptExecute();
     void actEjecutarSQLExecute();
+    void actCancelarExecute();
     void actNumeroRegistrosExecute();
+    void actExportarExecute();
+    void actCopiarExecute();
+    void actCopiarConCabecerasExecute();
+    void actBuscarExecute();
+    void actBuscarSiguienteExecute();
+    void actReemplazarExecute();
     void gridEditButtonClick();
     void actSQLRolCrearExecute();
     void actSQLRolAsignarPrivExecute();
@@ -79,6 +94,8 @@ protected:
     bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The tool bars stay: no menu to hide them.
+    QMenu *createPopupMenu() override { return nullptr; }
 
     // Puts a template into the editor as a block of its own.
     void placeTemplate(const QString &text);
@@ -87,6 +104,18 @@ private:
     void bindActions();
     void buildToolBar();
     void buildStatusBar();
+    void aplicarAspecto(const AspectoVentana &aspecto);
+    void actualizarAcciones();
+    void vigilar(Query *tabla);
+    void alEjecutarse(Query *tabla);
+    void alLlegarFilas(Query *tabla);
+    void alTerminar(Query *tabla);
+    void alFallar(Query *tabla, const QString &mensaje);
+    void alCancelarse(Query *tabla);
+    void terminarEjecucion(Query *tabla);
+    void mostrarNumeroRegistros(Query *tabla);
+    void guardarGeometria();
+    void restaurarGeometria();
 
     Ui::TformMenuPrincipal *ui;
     QLabel *m_panels[3] = {};
@@ -94,6 +123,15 @@ private:
     QMenu *PopupMenu2 = nullptr;
     QMenu *PopupMenu3 = nullptr;
     bool m_shown = false;
+    Tmd *m_modulo = nullptr;
+
+    // The statement F9 sent, while it runs.
+    QVector<Query *> m_enCurso;
+    QString m_panelAntes;
+    bool m_contarAlTerminar = false;
+    bool m_cerrarAlQuedarLibre = false;
+    QPointer<TformBuscar> m_buscar;
+    QPointer<Exportacion> m_exportacion;
 };
 
 extern TformMenuPrincipal *formMenuPrincipal;

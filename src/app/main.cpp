@@ -2,16 +2,14 @@
 #include "UnidadMenuPrincipal.h"
 #include "connection/UnidadModuloDatos.h"
 
-#include <QApplication>
-
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    prepararAplicacion(app);
+    Aplicacion app(argc, argv);
 
     TformMenuPrincipal ventana;
     formMenuPrincipal = &ventana;
     Tmd modulo;
+    ventana.enlazar(&modulo);
 
     ventana.show();
     return app.exec();

@@ -1,6 +1,5 @@
 #include "UnidadModuloDatos.h"
 
-#include "app/UnidadMenuPrincipal.h"
 #include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/mysql/MySqlQuery.h"
@@ -10,8 +9,6 @@
 #include "platform/db/odbc/OdbcConnection.h"
 #include "platform/db/odbc/OdbcQuery.h"
 #include "settings/UnidadProcedimientos.h"
-
-#include <QAction>
 
 Tmd *md = nullptr;
 
@@ -56,10 +53,28 @@ Tmd::Tmd(QObject *parent)
     connect(bd, &Connection::afterDisconnect, this, &Tmd::bdAfterDisconnect);
     connect(bdNativoOracle, &Connection::afterDisconnect, this, &Tmd::bdNativoOracleAfterDisconnect);
     connect(bdNativoMySQL, &Connection::afterDisconnect, this, &Tmd::bdNativoMySQLAfterDisconnect);
+    for (Connection *conexion : {static_cast<Connection *>(bd), static_cast<Connection *>(bdNativoOracle),
+                                 static_cast<Connection *>(bdNativoMySQL)}) {
+        connect(conexion, &Connection::busyChanged, this, [this] { emit ocupadoCambiado(ocupado()); });
+        connect(conexion, &Connection::opened, this, [this, conexion] {
+            if (m_pendiente != conexion)
+                return;
+            m_pendiente = nullptr;
+            std::exchange(m_alConectar, nullptr)();
+            emit aspectoCambiado(m_aspecto);
+            emit conectado();
+        });
+        connect(conexion, &Connection::openFailed, this, [this, conexion](const QString &mensaje) {
+            if (m_pendiente != conexion)
+                return;
+            m_pendiente = nullptr;
+            m_alConectar = nullptr;
+            emit errorAlConectar(mensaje);
+        });
+    }
 
     md = this;
-    if (formMenuPrincipal)
-        formMenuPrincipal->setGridSource(dTabla);
+    m_aspecto.origenRejilla = dTabla;
     DataModuleCreate();
 }
 
@@ -71,22 +86,33 @@ Tmd::~Tmd()
 
 void Tmd::mostrarNoConectado()
 {
-    if (!formMenuPrincipal)
-        return;
-    formMenuPrincipal->setPanel(2, QStringLiteral("No conectado"));
-    formMenuPrincipal->setWindowTitle(QStringLiteral("Tarvenix Administración BD - [No conectado]"));
+    m_aspecto.panelConexion = QStringLiteral("No conectado");
+    m_aspecto.titulo = QStringLiteral("Tarvenix Administración BD - [No conectado]");
+    emit aspectoCambiado(m_aspecto);
 }
 
 QVector<Tmd::Tipo> Tmd::tiposMarcados() const
 {
     QVector<Tipo> tipos;
     if (conexionActual.conexionODBC)
-        tipos.append({bd, tabla});
+        tipos.append({bd, tabla, TC});
     if (conexionActual.nativoOracle)
-        tipos.append({bdNativoOracle, tablaNativoOracle});
+        tipos.append({bdNativoOracle, tablaNativoOracle, tcNativoOracle});
     if (conexionActual.nativoMySQL)
-        tipos.append({bdNativoMySQL, tablaNativoMySQL});
+        tipos.append({bdNativoMySQL, tablaNativoMySQL, tcNativoMySQL});
     return tipos;
+}
+
+bool Tmd::ocupado() const
+{
+    return bd->busy() || bdNativoOracle->busy() || bdNativoMySQL->busy();
+}
+
+void Tmd::cancelar()
+{
+    bd->cancel();
+    bdNativoOracle->cancel();
+    bdNativoMySQL->cancel();
 }
 
 void Tmd::DataModuleCreate()
@@ -113,6 +139,9 @@ void Tmd::bdNativoMySQLAfterDisconnect()
 
 void Tmd::cerrarConexiones()
 {
+    // A connect still on its way is abandoned.
+    m_pendiente = nullptr;
+    m_alConectar = nullptr;
     tabla->close();
     TC->close();
     tablaNativoOracle->close();
@@ -124,20 +153,28 @@ void Tmd::cerrarConexiones()
     bdNativoMySQL->close();
 }
 
+void Tmd::esperarConexion(Connection *conexion, std::function<void()> alConectar)
+{
+    m_pendiente = conexion;
+    m_alConectar = std::move(alConectar);
+    conexion->open();
+}
+
 void Tmd::conectarNativoOracle(const QString &servicio, const QString &usuario, const QString &contrasena)
 {
     bdNativoOracle->serverName = servicio;
     bdNativoOracle->userName = usuario;
     bdNativoOracle->password = contrasena;
     bdNativoOracle->loginPrompt = false;
-    bdNativoOracle->open();
-
-    formMenuPrincipal->setGridSource(dTablaNativoOracle);
-    formMenuPrincipal->setPanel(2, conexionActual.tipoBD);
-    formMenuPrincipal->setWindowTitle(kTitulo + conexionActual.servicio + u'@' + conexionActual.usuario + u']');
-    formMenuPrincipal->bSeparador->setVisible(true);
-    formMenuPrincipal->bSQLOracle->setVisible(true);
-    formMenuPrincipal->bSQLMysql->setVisible(false);
+    const DatosConexion datos = conexionActual;
+    esperarConexion(bdNativoOracle, [this, datos] {
+        m_aspecto.origenRejilla = dTablaNativoOracle;
+        m_aspecto.panelConexion = datos.tipoBD;
+        m_aspecto.titulo = kTitulo + datos.servicio + u'@' + datos.usuario + u']';
+        m_aspecto.separador = true;
+        m_aspecto.botonOracle = true;
+        m_aspecto.botonMySQL = false;
+    });
 }
 
 void Tmd::conectarNativoMySQL(const QString &protocolo, const QString &servidor, const QString &bdDatos,
@@ -149,14 +186,15 @@ void Tmd::conectarNativoMySQL(const QString &protocolo, const QString &servidor,
     bdNativoMySQL->database = bdDatos;
     bdNativoMySQL->user = usuario;
     bdNativoMySQL->password = contrasena;
-    bdNativoMySQL->open();
-
-    formMenuPrincipal->setGridSource(dTablaNativoMySQL);
-    formMenuPrincipal->setPanel(2, conexionActual.tipoBD);
-    formMenuPrincipal->setWindowTitle(kTitulo + conexionActual.servidor + u'@' + conexionActual.usuario + u']');
-    formMenuPrincipal->bSeparador->setVisible(true);
-    formMenuPrincipal->bSQLOracle->setVisible(false);
-    formMenuPrincipal->bSQLMysql->setVisible(true);
+    const DatosConexion datos = conexionActual;
+    esperarConexion(bdNativoMySQL, [this, datos] {
+        m_aspecto.origenRejilla = dTablaNativoMySQL;
+        m_aspecto.panelConexion = datos.tipoBD;
+        m_aspecto.titulo = kTitulo + datos.servidor + u'@' + datos.usuario + u']';
+        m_aspecto.separador = true;
+        m_aspecto.botonOracle = false;
+        m_aspecto.botonMySQL = true;
+    });
 }
 
 void Tmd::conectarODBC(const QString &nombre, const QString &usuario, const QString &contrasena)
@@ -183,19 +221,20 @@ void Tmd::conectarODBC(const QString &nombre, const QString &usuario, const QStr
         QStringLiteral("ROWSET SIZE=20"),
         QStringLiteral("BLOBS TO CACHE=64"),
     };
-    bd->open();
-
-    tabla->databaseName = nombre;
-    TC->databaseName = nombre;
-    formMenuPrincipal->setGridSource(dTabla);
-    formMenuPrincipal->setPanel(2, conexionActual.odbc + u'@' + conexionActual.usuario);
-    formMenuPrincipal->setWindowTitle(kTitulo + conexionActual.odbc + u'@' + conexionActual.usuario + u']');
-    if (conexionActual.tipoBD == QLatin1String("MySQL")) {
-        formMenuPrincipal->bSQLOracle->setVisible(false);
-        formMenuPrincipal->bSQLMysql->setVisible(true);
-    } else if (conexionActual.tipoBD == QLatin1String("Oracle")) {
-        formMenuPrincipal->bSeparador->setVisible(true);
-        formMenuPrincipal->bSQLOracle->setVisible(true);
-        formMenuPrincipal->bSQLMysql->setVisible(false);
-    }
+    const DatosConexion datos = conexionActual;
+    esperarConexion(bd, [this, nombre, datos] {
+        tabla->databaseName = nombre;
+        TC->databaseName = nombre;
+        m_aspecto.origenRejilla = dTabla;
+        m_aspecto.panelConexion = datos.odbc + u'@' + datos.usuario;
+        m_aspecto.titulo = kTitulo + datos.odbc + u'@' + datos.usuario + u']';
+        if (datos.tipoBD == QLatin1String("MySQL")) {
+            m_aspecto.botonOracle = false;
+            m_aspecto.botonMySQL = true;
+        } else if (datos.tipoBD == QLatin1String("Oracle")) {
+            m_aspecto.separador = true;
+            m_aspecto.botonOracle = true;
+            m_aspecto.botonMySQL = false;
+        }
+    });
 }

@@ -1,7 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QVector>
 
+#include <functional>
+
+class QAbstractItemModel;
+class Connection;
 class MySqlConnection;
 class MySqlQuery;
 class MySqlScript;
@@ -9,13 +15,23 @@ class OciConnection;
 class OciQuery;
 class OdbcConnection;
 class OdbcQuery;
-class QueryModel;
-class Connection;
 class Query;
+class QueryModel;
 
-#include <QVector>
+// What the data module shows of the connection in the main window: the grid's data
+// source, the status bar's connection panel, the caption and the template buttons.
+struct AspectoVentana
+{
+    QAbstractItemModel *origenRejilla = nullptr;
+    QString panelConexion;
+    QString titulo;
+    bool separador = false;
+    bool botonOracle = false;
+    bool botonMySQL = false;
+};
 
-// Every data component of the program, one instance for the whole process.
+// Every data component of the program, one instance for the whole process. It tells
+// the window what changed through signals and never drives the window itself.
 class Tmd : public QObject
 {
     Q_OBJECT
@@ -46,8 +62,15 @@ public:
     {
         Connection *conexion;
         Query *tabla;
+        Query *tc;
     };
     QVector<Tipo> tiposMarcados() const;
+
+    const AspectoVentana &aspecto() const { return m_aspecto; }
+    // A connect, a statement or a script is running on some connection.
+    bool ocupado() const;
+    // Stops whatever runs on any connection.
+    void cancelar();
 
     void DataModuleCreate();
     void bdAfterDisconnect();
@@ -55,13 +78,27 @@ public:
     void bdNativoMySQLAfterDisconnect();
 
     void cerrarConexiones();
+    // Each connect runs in the background and ends with conectado() or errorAlConectar().
     void conectarNativoOracle(const QString &servicio, const QString &usuario, const QString &contrasena);
     void conectarNativoMySQL(const QString &protocolo, const QString &servidor, const QString &bdDatos,
                              const QString &usuario, const QString &contrasena, int puerto);
     void conectarODBC(const QString &nombre, const QString &usuario, const QString &contrasena);
+    // A connect is on its way.
+    bool conectando() const { return m_pendiente != nullptr; }
+
+signals:
+    void aspectoCambiado(const AspectoVentana &aspecto);
+    void conectado();
+    void errorAlConectar(const QString &mensaje);
+    void ocupadoCambiado(bool ocupado);
 
 private:
     void mostrarNoConectado();
+    void esperarConexion(Connection *conexion, std::function<void()> alConectar);
+
+    AspectoVentana m_aspecto;
+    Connection *m_pendiente = nullptr;
+    std::function<void()> m_alConectar;
 };
 
 extern Tmd *md;

@@ -3,15 +3,15 @@
 
 #include "OrigenesODBC.h"
 #include "UnidadModuloDatos.h"
-#include "app/Mensajes.h"
-#include "app/UnidadMenuPrincipal.h"
+#include "mensajes/Mensajes.h"
 #include "platform/CredentialStore.h"
 #include "platform/db/Connection.h"
 #include "platform/db/oci/OciLibrary.h"
 #include "settings/UnidadProcedimientos.h"
 
-#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSysInfo>
+#include <QUuid>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QStatusTipEvent>
@@ -65,6 +65,20 @@ TformIncioSesion::TformIncioSesion(QWidget *parent)
     }
     connect(ui->bAceptar, &QPushButton::clicked, this, manejador(this, &TformIncioSesion::bAceptarClick));
     connect(ui->bCancelar, &QPushButton::clicked, this, manejador(this, &TformIncioSesion::bCancelarClick));
+
+    // The connect runs in the background; the dialog closes once it succeeds.
+    connect(md, &Tmd::conectado, this, [this] {
+        if (!m_conectando)
+            return;
+        conectando(false);
+        accept();
+    });
+    connect(md, &Tmd::errorAlConectar, this, [this](const QString &mensaje) {
+        if (!m_conectando)
+            return;
+        conectando(false);
+        Mensajes::mostrarError(mensaje);
+    });
 }
 
 TformIncioSesion::~TformIncioSesion()
@@ -78,8 +92,7 @@ bool TformIncioSesion::event(QEvent *event)
 {
     // Hints reach the main window's status bar, as every hint of the program does.
     if (event->type() == QEvent::StatusTip) {
-        if (formMenuPrincipal)
-            formMenuPrincipal->setPanel(0, static_cast<QStatusTipEvent *>(event)->tip());
+        emit pista(static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
     if (event->type() == QEvent::ToolTip)
@@ -118,33 +131,56 @@ void TformIncioSesion::marcar(QRadioButton *boton, bool marcado)
     opNativoOracleClick();
 }
 
-QString TformIncioSesion::claveCredencial()
+bool TformIncioSesion::esReferencia(const QString &valor)
 {
-    return QStringLiteral("Conexión ") + rutaFicheroIni();
+    static const QRegularExpression forma(QStringLiteral("^\\{llavero:[0-9A-Za-z-]+\\}$"));
+    return forma.match(valor).hasMatch();
 }
 
-QString TformIncioSesion::referenciaContrasena()
+QString TformIncioSesion::claveDeReferencia(const QString &referencia)
 {
-    // Braces and a hash of the settings file: nothing a user types by chance.
-    const QByteArray hash = QCryptographicHash::hash(claveCredencial().toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QStringLiteral("{llavero:") + QString::fromLatin1(hash.left(16)) + u'}';
+    return QStringLiteral("Conexión ") + referencia.mid(9, referencia.size() - 10);
 }
 
 QString TformIncioSesion::leerContrasenaRecordada() const
 {
     const QString guardada = leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
-    if (guardada != referenciaContrasena())
+    // A reference is never a password: without its entry the box starts empty.
+    if (!esReferencia(guardada))
         return guardada;
-    return CredentialStore::read(claveCredencial()).value_or(QString());
+    return CredentialStore::read(claveDeReferencia(guardada)).value_or(QString());
 }
 
 QString TformIncioSesion::contrasenaParaGuardar() const
 {
     const QString contrasena = ui->txtContrasena->text();
-    if (contrasena.isEmpty())
+    if (contrasena.isEmpty()) {
+        olvidarContrasena();
         return {};
+    }
+    // The entry keeps its name from one accept to the next.
+    QString referencia = leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
+    if (!esReferencia(referencia))
+        referencia = QStringLiteral("{llavero:") + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'}';
     // Without a credential store the password is not remembered at all.
-    return CredentialStore::write(claveCredencial(), contrasena) ? referenciaContrasena() : QString();
+    return CredentialStore::write(claveDeReferencia(referencia), contrasena) ? referencia : QString();
+}
+
+void TformIncioSesion::olvidarContrasena() const
+{
+    const QString guardada = leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
+    if (esReferencia(guardada))
+        CredentialStore::remove(claveDeReferencia(guardada));
+}
+
+void TformIncioSesion::conectando(bool enCurso)
+{
+    m_conectando = enCurso;
+    ui->bAceptar->setEnabled(!enCurso);
+    if (enCurso)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 void TformIncioSesion::FormShow()
@@ -259,21 +295,34 @@ void TformIncioSesion::bAceptarClick()
         escribirIniCadena(kSeccion, QStringLiteral("Puerto"), puertoTexto);
         escribirIniCadena(kSeccion, QStringLiteral("Servidor"), ui->txtServidor->text());
         escribirIniCadena(kSeccion, QStringLiteral("BD"), ui->txtBD->text());
+    } else {
+        olvidarContrasena();
     }
 
+    // The connect runs in the background: the dialog closes when it succeeds and stays
+    // open, with everything the user entered, when it fails.
     if (ui->opNativoOracle->isChecked()) {
+        conectando(true);
         md->conectarNativoOracle(ui->txtServicio->currentText(), ui->txtUsuario->text(), ui->txtContrasena->text());
     } else if (ui->opNativoMySQL->isChecked()) {
+        conectando(true);
         md->conectarNativoMySQL(ui->txtProtocolo->currentText(), ui->txtServidor->text(), ui->txtBD->text(),
                                 ui->txtUsuario->text(), ui->txtContrasena->text(), *puerto);
     } else if (ui->opODBC->isChecked()) {
+        conectando(true);
         md->conectarODBC(conexionActual.odbc, conexionActual.usuario, conexionActual.contrasena);
+    } else {
+        accept();
     }
-    accept();
 }
 
 void TformIncioSesion::bCancelarClick()
 {
+    // A connect still on its way is abandoned.
+    if (m_conectando) {
+        conectando(false);
+        md->cerrarConexiones();
+    }
     conexionActual.usuario = QStringLiteral("___");
     conexionActual.contrasena = QStringLiteral("_");
     reject();

@@ -28,9 +28,14 @@ public:
     void bAceptarClick();
     void bCancelarClick();
 
-    // The form "Contraseña" takes when the password sits in the credential store.
-    static QString referenciaContrasena();
-    static QString claveCredencial();
+    // The form "Contraseña" takes when the password sits in the credential store: a
+    // reference that names its entry, so the settings file can move with the program.
+    static bool esReferencia(const QString &valor);
+    static QString claveDeReferencia(const QString &referencia);
+
+signals:
+    // The hint of the control under the pointer, for the main window's status bar.
+    void pista(const QString &texto);
 
 protected:
     bool event(QEvent *event) override;
@@ -40,7 +45,10 @@ private:
     void marcar(QRadioButton *boton, bool marcado);
     QString leerContrasenaRecordada() const;
     QString contrasenaParaGuardar() const;
+    void olvidarContrasena() const;
+    void conectando(bool enCurso);
     bool m_abierto = false;
+    bool m_conectando = false;
 };
 
 extern TformIncioSesion *formIncioSesion;

@@ -52,4 +52,12 @@ std::optional<QString> read(const QString &key)
     return job.textData();
 }
 
+bool remove(const QString &key)
+{
+    QKeychain::DeletePasswordJob job(kService);
+    job.setInsecureFallback(false);
+    job.setKey(key);
+    return runJob(job);
+}
+
 } // namespace CredentialStore

@@ -12,5 +12,7 @@ namespace CredentialStore {
 bool write(const QString &key, const QString &secret);
 // nullopt when the store does not answer or has no such entry.
 std::optional<QString> read(const QString &key);
+// Forgets the entry; false when no store answers or it has no such entry.
+bool remove(const QString &key);
 
 } // namespace CredentialStore

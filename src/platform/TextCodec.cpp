@@ -31,7 +31,7 @@ QString decode(const QByteArray &bytes)
     return isUtf8(bytes) ? QString::fromUtf8(bytes) : fromWindows1252(bytes);
 }
 
-bool isUtf8(const QByteArray &bytes)
+bool isUtf8(QByteArrayView bytes)
 {
     // A scan without building the text: scripts can be large.
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
@@ -103,6 +103,37 @@ QByteArray toWindows1252(const QString &text)
         bytes.append(char(b < 0 ? '?' : b));
     }
     return bytes;
+}
+
+void appendWindows1252AsUtf8(QByteArray &out, QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        // Runs of ASCII go over as they are.
+        const auto *ascii = p;
+        while (p < end && *p < 0x80)
+            ++p;
+        if (p > ascii)
+            out.append(reinterpret_cast<const char *>(ascii), p - ascii);
+        if (p == end)
+            break;
+        const unsigned char b = *p++;
+        char16_t c = b;
+        if (b <= 0x9F && kHigh[b - 0x80] != 0)
+            c = kHigh[b - 0x80];
+        char utf8[3];
+        if (c < 0x800) {
+            utf8[0] = char(0xC0 | (c >> 6));
+            utf8[1] = char(0x80 | (c & 0x3F));
+            out.append(utf8, 2);
+        } else {
+            utf8[0] = char(0xE0 | (c >> 12));
+            utf8[1] = char(0x80 | ((c >> 6) & 0x3F));
+            utf8[2] = char(0x80 | (c & 0x3F));
+            out.append(utf8, 3);
+        }
+    }
 }
 
 QString normalizeBreaks(QStringView text, bool pairLfCr)

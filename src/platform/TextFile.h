@@ -1,17 +1,19 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
-#include <QStringList>
 
 // Text files as the program reads and writes them: decoded as UTF-8 when valid,
-// else Windows-1252; written as UTF-8 with CR LF line ends.
+// else Windows-1252; written as UTF-8 with CR LF line ends. A file is replaced as a
+// whole, never left half written; only where no file can be created beside it is
+// an existing file written in place.
 namespace TextFile {
 
-QString read(const QString &path);                              // throws "Cannot open file %s"
-// The bytes of a script file up to its first NUL byte, which ends the text.
-QByteArray readUpToNul(const QString &path); // throws "Cannot open file %s"
+QString read(const QString &path); // throws "Cannot open file %s"
 
 // text holds its line breaks as '\n'; each is written as CR LF.
 void write(const QString &path, const QString &text); // throws "Cannot create file %s"
+// UTF-8 text whose line breaks (CR LF, LF or CR) are each written as CR LF.
+void writeUtf8(const QString &path, QByteArrayView text); // throws "Cannot create file %s"
 
 } // namespace TextFile

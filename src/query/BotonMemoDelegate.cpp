@@ -10,6 +10,15 @@
 BotonMemoDelegate::BotonMemoDelegate(QTableView *grid)
     : QStyledItemDelegate(grid), m_grid(grid)
 {
+    // The view makes the pressed cell current before the delegate hears of the press.
+    grid->viewport()->installEventFilter(this);
+}
+
+bool BotonMemoDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_actualAlPulsar = m_grid->currentIndex();
+    return QStyledItemDelegate::eventFilter(watched, event);
 }
 
 bool BotonMemoDelegate::tieneBoton(const QModelIndex &index) const
@@ -46,9 +55,16 @@ void BotonMemoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 bool BotonMemoDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                                     const QModelIndex &index)
 {
-    if (event->type() == QEvent::MouseButtonRelease && tieneBoton(index)) {
+    // The button is pressed only where it was drawn: in the cell that was already current.
+    if (event->type() == QEvent::MouseButtonPress) {
         const auto *raton = static_cast<QMouseEvent *>(event);
-        if (raton->button() == Qt::LeftButton && rectBoton(option.rect).contains(raton->position().toPoint())) {
+        m_pulsadoEnBoton = raton->button() == Qt::LeftButton && index == m_actualAlPulsar && tieneBoton(index)
+                           && rectBoton(option.rect).contains(raton->position().toPoint());
+    } else if (event->type() == QEvent::MouseButtonRelease && m_pulsadoEnBoton) {
+        m_pulsadoEnBoton = false;
+        const auto *raton = static_cast<QMouseEvent *>(event);
+        if (raton->button() == Qt::LeftButton && tieneBoton(index)
+            && rectBoton(option.rect).contains(raton->position().toPoint())) {
             emit botonPulsado();
             return true;
         }

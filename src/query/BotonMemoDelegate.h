@@ -22,6 +22,12 @@ public:
 signals:
     void botonPulsado();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QTableView *m_grid;
+    // The current cell when the mouse went down: only its button can be pressed.
+    QPersistentModelIndex m_actualAlPulsar;
+    bool m_pulsadoEnBoton = false;
 };

@@ -2,22 +2,17 @@
 
 #include <QStringList>
 
-BloqueSQL bloqueEnCursor(const QString &texto, int lineaCursor)
+BloqueSQL bloqueEnCursor(const std::function<QString(int)> &linea, int n, int lineaCursor)
 {
-    // A final line break starts no line.
-    QStringList lineas = texto.split(u'\n');
-    if (texto.endsWith(u'\n'))
-        lineas.removeLast();
-    const int n = int(lineas.size());
     int a = lineaCursor;
     if (a >= n)
         return {BloqueSQL::CursorFuera, {}};
-    if (lineas[a].isEmpty() && a > 0)
+    if (linea(a).isEmpty() && a > 0)
         --a;
 
     bool noVacia = false;
     do {
-        noVacia = !lineas[a].isEmpty();
+        noVacia = !linea(a).isEmpty();
         if (noVacia)
             --a;
     } while (noVacia && a >= 0);
@@ -26,13 +21,23 @@ BloqueSQL bloqueEnCursor(const QString &texto, int lineaCursor)
     for (int i = a + 1; i < n; ++i) {
         if (!bloque.isEmpty())
             bloque += QStringLiteral("\n\r");
-        bloque += lineas[i];
-        if (lineas[i].isEmpty())
+        const QString actual = linea(i);
+        bloque += actual;
+        if (actual.isEmpty())
             break;
     }
     if (bloque.isEmpty())
         return {BloqueSQL::SinSentencia, {}};
     return {BloqueSQL::Sentencia, bloque};
+}
+
+BloqueSQL bloqueEnCursor(const QString &texto, int lineaCursor)
+{
+    // A final line break starts no line.
+    QStringList lineas = texto.split(u'\n');
+    if (texto.endsWith(u'\n'))
+        lineas.removeLast();
+    return bloqueEnCursor([&lineas](int i) { return lineas[i]; }, int(lineas.size()), lineaCursor);
 }
 
 bool devuelveRegistros(const QString &sentencia)

@@ -1,7 +1,7 @@
 #include "UnidadMostrarMemo.h"
 #include "ui_UnidadMostrarMemo.h"
 
-#include "app/Mensajes.h"
+#include "mensajes/Mensajes.h"
 
 TformMostrarMemo *formMostrarMemo = nullptr;
 
@@ -21,6 +21,11 @@ TformMostrarMemo::~TformMostrarMemo()
     if (formMostrarMemo == this)
         formMostrarMemo = nullptr;
     delete ui;
+}
+
+void TformMostrarMemo::mostrarTexto(const QString &texto)
+{
+    ui->txtMemo->mostrar(texto);
 }
 
 void TformMostrarMemo::bCerrarClick()

@@ -16,6 +16,9 @@ public:
 
     Ui::TformMostrarMemo *ui;
 
+    // The whole value, as the viewer shows it.
+    void mostrarTexto(const QString &texto);
+
     void bCerrarClick();
 };
 

@@ -1,16 +1,16 @@
 #include "UnidadScript.h"
 #include "ui_UnidadScript.h"
 
-#include "app/Mensajes.h"
 #include "connection/UnidadModuloDatos.h"
-#include "platform/TextCodec.h"
-#include "platform/TextFile.h"
+#include "mensajes/Mensajes.h"
 #include "platform/db/mysql/MySqlScript.h"
+#include "platform/editor/TextLoader.h"
 #include "settings/UnidadProcedimientos.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 namespace {
 
@@ -25,10 +25,26 @@ TformScript::TformScript(QWidget *parent)
     setObjectName(QStringLiteral("formScript"));
     ui->Label3->hide();
     ui->txtSeparador->hide();
+    ui->txtVisualizar->setSqlLook(false);
+    enMarcha(false);
     using Mensajes::manejador;
     connect(ui->bSeleccionar, &QPushButton::clicked, this, manejador(this, &TformScript::bSeleccionarClick));
     connect(ui->bEjecutar, &QPushButton::clicked, this, manejador(this, &TformScript::bEjecutarClick));
+    connect(ui->bCancelar, &QPushButton::clicked, this, manejador(this, &TformScript::bCancelarClick));
     connect(ui->opVisualizar, &QCheckBox::toggled, this, manejador(this, &TformScript::opVisualizarClick));
+
+    MySqlScript *script = md->tNativoMySQLScript;
+    connect(script, &MySqlScript::progress, this, &TformScript::alProgresar);
+    connect(script, &MySqlScript::finished, this, [this] {
+        alTerminar([] { Mensajes::mostrarInformacion(QStringLiteral("Script ejecutado con éxito.")); });
+    });
+    connect(script, &MySqlScript::failed, this,
+            [this](const QString &mensaje) { alTerminar([mensaje] { Mensajes::mostrarError(mensaje); }); });
+    connect(script, &MySqlScript::cancelled, this, [this](qint64 hechas) {
+        alTerminar([hechas] {
+            Mensajes::mostrarInformacion(QStringLiteral("Script cancelado tras %1 sentencias.").arg(hechas));
+        });
+    });
     Mensajes::proteger([this] { FormCreate(); });
 }
 
@@ -40,26 +56,59 @@ TformScript::~TformScript()
 void TformScript::FormCreate()
 {
     ui->txtFichero->setText(leerIniCadena(kSeccion, QStringLiteral("Fichero"), QString()));
-    ui->txtSeparador->setText(leerIniCadena(kSeccion, QStringLiteral("Separador"), QStringLiteral(";")));
+    // The separator is carried through as stored; one character is a limit for typing only.
+    const QString separador = leerIniCadena(kSeccion, QStringLiteral("Separador"), QStringLiteral(";"));
+    ui->txtSeparador->setMaxLength(std::max<int>(1, int(separador.size())));
+    ui->txtSeparador->setText(separador);
     ui->opVisualizar->setChecked(leerIniBool(kSeccion, QStringLiteral("Visualizar"), false));
     ui->opEjecutarFichero->setChecked(leerIniBool(kSeccion, QStringLiteral("Ejecutar fichero"), true));
 }
 
 void TformScript::closeEvent(QCloseEvent *event)
 {
-    Mensajes::proteger([this] { FormClose(); });
-    m_guardado = true;
+    // A run is stopped first, without asking; the window closes once it has stopped.
+    if (m_ejecutando) {
+        m_cerrarAlTerminar = true;
+        md->tNativoMySQLScript->cancel();
+        event->ignore();
+        return;
+    }
+    if (!m_guardado) {
+        m_guardado = true;
+        Mensajes::proteger([this] { FormClose(); });
+    }
     QDialog::closeEvent(event);
 }
 
 void TformScript::done(int result)
 {
+    if (m_ejecutando) {
+        m_cerrarAlTerminar = true;
+        md->tNativoMySQLScript->cancel();
+        return;
+    }
     // Esc closes too, and the settings are written however the window closes.
     if (!m_guardado) {
         m_guardado = true;
         Mensajes::proteger([this] { FormClose(); });
     }
     QDialog::done(result);
+}
+
+void TformScript::keyPressEvent(QKeyEvent *event)
+{
+    // Esc stops a run; Enter presses the button that has the focus.
+    if (event->key() == Qt::Key_Escape && m_ejecutando) {
+        ui->bCancelar->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto *boton = qobject_cast<QPushButton *>(focusWidget())) {
+            boton->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TformScript::FormClose()
@@ -91,21 +140,81 @@ void TformScript::opVisualizarClick()
         ui->opEjecutarFichero->setChecked(true);
         return;
     }
-    const QByteArray bytes = TextFile::readUpToNul(ruta);
-    ui->txtVisualizar->setPlainText(TextCodec::normalizeBreaks(TextCodec::decode(bytes)));
+    if (m_carga)
+        m_carga->cancel();
+    // A large script fills the memo in pieces while the window goes on working.
+    m_carga = TextLoader::start(ui->txtVisualizar, ruta, true);
+    connect(m_carga, &TextLoader::progress, this, [this](qint64 hecho, qint64 total) {
+        ui->lProgreso->setText(QStringLiteral("Cargando…"));
+        ui->barraProgreso->setVisible(true);
+        ui->barraProgreso->setValue(total > 0 ? int(hecho * 1000 / total) : 1000);
+    });
+    connect(m_carga, &TextLoader::finished, this, [this] {
+        if (!m_ejecutando)
+            enMarcha(false);
+    });
 }
 
 void TformScript::bEjecutarClick()
 {
+    if (m_ejecutando)
+        return;
     MySqlScript *script = md->tNativoMySQLScript;
     if (ui->opEjecutarFichero->isChecked()) {
         script->loadFromFile(ui->txtFichero->text());
     } else {
-        QStringList lineas = ui->txtVisualizar->toPlainText().split(u'\n');
-        if (ui->txtVisualizar->toPlainText().endsWith(u'\n'))
-            lineas.removeLast();
-        script->setScript(lineas);
+        // The memo's exact characters, each line followed by CR LF.
+        QByteArray texto = ui->txtVisualizar->bytes().toByteArray();
+        texto += "\r\n";
+        script->setScript(std::move(texto));
     }
+    enMarcha(true);
     script->execute();
-    Mensajes::mostrarInformacion(QStringLiteral("Script ejecutado con éxito."));
+}
+
+void TformScript::bCancelarClick()
+{
+    if (m_ejecutando)
+        md->tNativoMySQLScript->cancel();
+}
+
+void TformScript::enMarcha(bool ejecutando)
+{
+    m_ejecutando = ejecutando;
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->txtFichero, ui->bSeleccionar, ui->bEjecutar,
+                                                             ui->opVisualizar, ui->opEjecutarFichero,
+                                                             ui->txtVisualizar})
+        control->setEnabled(!ejecutando);
+    ui->bCancelar->setVisible(ejecutando);
+    ui->bCancelar->setEnabled(ejecutando);
+    ui->barraProgreso->setVisible(ejecutando);
+    ui->lProgreso->setVisible(ejecutando);
+    if (ejecutando) {
+        ui->barraProgreso->setValue(0);
+        ui->lProgreso->setText(QStringLiteral("Sentencia 1"));
+        ui->bCancelar->setFocus();
+    }
+}
+
+void TformScript::alProgresar(qint64 leidos, qint64 total, qint64 hechas, qint64 sentencias)
+{
+    if (!m_ejecutando)
+        return;
+    ui->barraProgreso->setValue(total > 0 ? int(leidos * 1000 / total) : 0);
+    const qint64 actual = sentencias >= 0 ? std::min(hechas + 1, std::max<qint64>(sentencias, 1)) : hechas + 1;
+    ui->lProgreso->setText(sentencias >= 0 ? QStringLiteral("Sentencia %1 de %2").arg(actual).arg(sentencias)
+                                           : QStringLiteral("Sentencia %1").arg(actual));
+}
+
+void TformScript::alTerminar(const std::function<void()> &aviso)
+{
+    if (!m_ejecutando)
+        return;
+    enMarcha(false);
+    // The window was asked to close: it closes without a word.
+    if (m_cerrarAlTerminar) {
+        close();
+        return;
+    }
+    aviso();
 }

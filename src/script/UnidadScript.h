@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+
+class TextLoader;
 
 namespace Ui {
 class TformScript;
@@ -8,6 +11,7 @@ class TformScript;
 
 // Runs a MySQL script file, or the text shown in the window, over the native
 // MySQL connection. Its choices live in the section "Script" of the settings file.
+// A run goes on in the background: the window shows its progress and can stop it.
 class TformScript : public QDialog
 {
     Q_OBJECT
@@ -22,11 +26,22 @@ public:
     void bSeleccionarClick();
     void opVisualizarClick();
     void bEjecutarClick();
+    void bCancelarClick();
+
+    bool ejecutando() const { return m_ejecutando; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void enMarcha(bool ejecutando);
+    void alProgresar(qint64 leidos, qint64 total, qint64 hechas, qint64 sentencias);
+    void alTerminar(const std::function<void()> &aviso);
+
     bool m_guardado = false;
+    bool m_ejecutando = false;
+    bool m_cerrarAlTerminar = false;
+    QPointer<TextLoader> m_carga;
 };

@@ -1,7 +1,7 @@
 #include "UnidadPeticionDatos.h"
 #include "ui_UnidadPeticionDatos.h"
 
-#include "app/Mensajes.h"
+#include "mensajes/Mensajes.h"
 #include "connection/UnidadModuloDatos.h"
 #include "platform/db/Query.h"
 #include "platform/db/mysql/MySqlQuery.h"
@@ -15,33 +15,49 @@
 
 namespace {
 
-// Column by position (an int) or by name.
-void leerLista(Query *consulta, const QString &sql, const std::variant<int, QString> &columna, QStringList &lista)
+using Columna = std::variant<int, QString>;
+
+// Reads column C of every row of S through Q, after what lista already holds, and
+// hands the list over once Q has nothing more to give. Q stays open afterwards.
+void leerLista(Query *consulta, const QString &sql, const Columna &columna, QObject *contexto, QStringList lista,
+               ListaLista listo)
 {
     consulta->close();
     consulta->sql.clear();
     consulta->sql.append(sql);
-    try {
-        consulta->open();
-        while (!consulta->eof()) {
-            lista.append(std::holds_alternative<int>(columna) ? consulta->fieldText(std::get<int>(columna))
-                                                              : consulta->fieldText(std::get<QString>(columna)));
-            consulta->next();
-        }
-    } catch (...) {
+    auto enlaces = std::make_shared<QList<QMetaObject::Connection>>();
+    auto terminar = [consulta, columna, lista, listo, enlaces]() mutable {
+        for (const QMetaObject::Connection &enlace : std::as_const(*enlaces))
+            QObject::disconnect(enlace);
         // A pick list is a help: what could be read is offered, nothing is reported.
-    }
+        const int c = std::holds_alternative<int>(columna) ? std::get<int>(columna)
+                                                           : consulta->fieldIndex(std::get<QString>(columna));
+        if (c >= 0 && c < consulta->fieldCount()) {
+            for (qint64 fila = 0; fila < consulta->rowCount(); ++fila)
+                lista.append(consulta->text(fila, c));
+        }
+        listo(lista);
+    };
+    *enlaces << QObject::connect(consulta, &Query::finished, contexto, terminar)
+             << QObject::connect(consulta, &Query::failed, contexto, terminar)
+             << QObject::connect(consulta, &Query::cancelled, contexto, terminar);
+    consulta->open();
 }
 
 // Through ODBC, then through native Oracle, as the kind flags say.
-QStringList leerListaOracle(const QString &sql, const QString &columna)
+void leerListaOracle(const QString &sql, const QString &columna, QObject *contexto, ListaLista listo)
 {
-    QStringList lista;
+    const bool nativo = conexionActual.nativoOracle;
+    const auto nativa = [sql, columna, contexto, listo, nativo](const QStringList &lista) {
+        if (nativo)
+            leerLista(md->tcNativoOracle, sql, columna, contexto, lista, listo);
+        else
+            listo(lista);
+    };
     if (conexionActual.conexionODBC)
-        leerLista(md->TC, sql, columna, lista);
-    if (conexionActual.nativoOracle)
-        leerLista(md->tcNativoOracle, sql, columna, lista);
-    return lista;
+        leerLista(md->TC, sql, columna, contexto, {}, nativa);
+    else
+        nativa({});
 }
 
 } // namespace
@@ -115,25 +131,30 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
                 QString valor6)
 {
     TformPeticionDatos dialogo;
-    const auto cargar = [](QComboBox *caja, const QStringList &lista) {
-        caja->clear();
-        caja->addItems(lista);
-        caja->setCurrentIndex(-1);
-        caja->setEditText(QString());
+    // The lists are read on the connections' workers and fill their boxes when they
+    // arrive; what the user typed meanwhile stays.
+    const auto cargar = [](QComboBox *caja) {
+        return [caja](const QStringList &lista) {
+            const QString texto = caja->currentText();
+            caja->clear();
+            caja->addItems(lista);
+            caja->setCurrentIndex(-1);
+            caja->setEditText(texto);
+        };
     };
     if (!etiqueta1.isEmpty()) {
         dialogo.activarFila(1, etiqueta1);
         if (lista1 == QLatin1String("OBTENERMYSQLTABLAS"))
-            cargar(dialogo.caja(1), obtenerMySQLTablas());
+            obtenerMySQLTablas(&dialogo, cargar(dialogo.caja(1)));
         else if (lista1 == QLatin1String("OBTENERORACLETABLASTODAS"))
-            cargar(dialogo.caja(1), obtenerOracleTablasTodas());
+            obtenerOracleTablasTodas(&dialogo, cargar(dialogo.caja(1)));
         else if (lista1 == QLatin1String("OBTENERORACLEROLES"))
-            cargar(dialogo.caja(1), obtenerOracleRoles());
+            obtenerOracleRoles(&dialogo, cargar(dialogo.caja(1)));
     }
     if (!etiqueta2.isEmpty()) {
         dialogo.activarFila(2, etiqueta2);
         if (lista2 == QLatin1String("OBTENERORACLEPRIVILEGIOSROLES"))
-            cargar(dialogo.caja(2), obtenerOraclePrivilegiosRoles());
+            obtenerOraclePrivilegiosRoles(&dialogo, cargar(dialogo.caja(2)));
     }
     const QString etiquetas[] = {etiqueta3, etiqueta4, etiqueta5, etiqueta6};
     const QString valores[] = {valor3, valor4, valor5, valor6};
@@ -146,31 +167,37 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
     dialogo.exec();
 }
 
-QStringList obtenerMySQLTablas()
+void obtenerMySQLTablas(QObject *contexto, ListaLista listo)
 {
-    QStringList lista;
+    const bool nativo = conexionActual.nativoMySQL;
+    const auto nativa = [contexto, listo, nativo](const QStringList &lista) {
+        if (nativo)
+            leerLista(md->tcNativoMySQL, QStringLiteral("SHOW TABLES"), 0, contexto, lista, listo);
+        else
+            listo(lista);
+    };
     if (conexionActual.conexionODBC)
-        leerLista(md->TC, QStringLiteral("SHOW TABLES"), 0, lista);
-    if (conexionActual.nativoMySQL)
-        leerLista(md->tcNativoMySQL, QStringLiteral("SHOW TABLES"), 0, lista);
-    return lista;
+        leerLista(md->TC, QStringLiteral("SHOW TABLES"), 0, contexto, {}, nativa);
+    else
+        nativa({});
 }
 
-QStringList obtenerOracleTablasTodas()
+void obtenerOracleTablasTodas(QObject *contexto, ListaLista listo)
 {
     // Under native Oracle the list comes from that connection, not from ODBC.
-    QStringList lista;
     leerLista(conexionActual.nativoOracle ? static_cast<Query *>(md->tcNativoOracle) : md->TC,
-              QStringLiteral("SELECT DISTINCT TABLE_NAME FROM ALL_ALL_TABLES"), QStringLiteral("TABLE_NAME"), lista);
-    return lista;
+              QStringLiteral("SELECT DISTINCT TABLE_NAME FROM ALL_ALL_TABLES"), QStringLiteral("TABLE_NAME"), contexto,
+              {}, std::move(listo));
 }
 
-QStringList obtenerOracleRoles()
+void obtenerOracleRoles(QObject *contexto, ListaLista listo)
 {
-    return leerListaOracle(QStringLiteral("SELECT DISTINCT(ROLE) FROM ROLE_SYS_PRIVS"), QStringLiteral("ROLE"));
+    leerListaOracle(QStringLiteral("SELECT DISTINCT(ROLE) FROM ROLE_SYS_PRIVS"), QStringLiteral("ROLE"), contexto,
+                    std::move(listo));
 }
 
-QStringList obtenerOraclePrivilegiosRoles()
+void obtenerOraclePrivilegiosRoles(QObject *contexto, ListaLista listo)
 {
-    return leerListaOracle(QStringLiteral("SELECT DISTINCT(PRIVILEGE) FROM ROLE_SYS_PRIVS"), QStringLiteral("PRIVILEGE"));
+    leerListaOracle(QStringLiteral("SELECT DISTINCT(PRIVILEGE) FROM ROLE_SYS_PRIVS"), QStringLiteral("PRIVILEGE"),
+                    contexto, std::move(listo));
 }

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 
@@ -37,9 +39,11 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
                 QString etiqueta6, QString lista1, QString lista2, QString valor3, QString valor4, QString valor5,
                 QString valor6);
 
-// The pick lists, read through the auxiliary query of the kind in use; a failure
-// ends the reading silently with the rows read so far.
-QStringList obtenerMySQLTablas();
-QStringList obtenerOracleTablasTodas();
-QStringList obtenerOracleRoles();
-QStringList obtenerOraclePrivilegiosRoles();
+// The pick lists, read through the auxiliary query of the kind in use on its
+// connection's worker; listo gets the list on the window's thread, unless contexto
+// is gone by then. A failure ends the reading silently with the rows read so far.
+using ListaLista = std::function<void(const QStringList &lista)>;
+void obtenerMySQLTablas(QObject *contexto, ListaLista listo);
+void obtenerOracleTablasTodas(QObject *contexto, ListaLista listo);
+void obtenerOracleRoles(QObject *contexto, ListaLista listo);
+void obtenerOraclePrivilegiosRoles(QObject *contexto, ListaLista listo);

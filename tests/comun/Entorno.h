@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/Aplicacion.h"
-#include "app/Mensajes.h"
+#include "mensajes/Mensajes.h"
 #include "app/UnidadMenuPrincipal.h"
 #include "connection/UnidadModuloDatos.h"
+#include "platform/db/Query.h"
+#include "platform/db/RowStore.h"
 #include "platform/db/mysql/MySqlConnection.h"
+#include "platform/db/mysql/MySqlSession.h"
 #include "settings/UnidadProcedimientos.h"
 #include "comun/Ayudas.h"
 
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <memory>
@@ -29,6 +33,7 @@ struct Programa
         ventana = std::make_unique<TformMenuPrincipal>();
         formMenuPrincipal = ventana.get();
         modulo = std::make_unique<Tmd>();
+        ventana->enlazar(modulo.get());
     }
     ~Programa()
     {
@@ -102,13 +107,90 @@ private:
     QTimer m_temporizador;
 };
 
-// A connection of its own to the test server, beside the program's.
-inline void prepararConexionDirecta(MySqlConnection &conexion)
+// Waits until no connection of the data module is busy.
+inline bool esperarLibre(int esperaMs = 30000)
 {
-    conexion.protocol = QStringLiteral("mysql-4.1");
-    conexion.hostName = Ayudas::servicio("TARVENIX_MYSQL_HOST");
-    conexion.port = Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt();
-    conexion.user = Ayudas::servicio("TARVENIX_MYSQL_USER");
-    conexion.password = Ayudas::servicio("TARVENIX_MYSQL_PASSWORD");
-    conexion.database = Ayudas::servicio("TARVENIX_MYSQL_DATABASE");
+    return QTest::qWaitFor([] { return md && !md->ocupado(); }, esperaMs);
+}
+
+// Runs a connect of the data module and waits for its end: the error, or empty text.
+inline QString esperarConexion(const std::function<void()> &conectar)
+{
+    QSignalSpy bien(md, &Tmd::conectado);
+    QSignalSpy mal(md, &Tmd::errorAlConectar);
+    conectar();
+    if (!QTest::qWaitFor([&] { return bien.count() + mal.count() > 0; }, 30000))
+        return QStringLiteral("la conexión no terminó");
+    return mal.isEmpty() ? QString() : mal.constFirst().constFirst().toString();
+}
+
+// Runs a query's statement through the program's worker and waits for its end: the
+// error, or empty text.
+inline QString esperar(Query *consulta, bool abrir, const QString &sql)
+{
+    QSignalSpy fin(consulta, &Query::finished);
+    QSignalSpy fallo(consulta, &Query::failed);
+    QSignalSpy parada(consulta, &Query::cancelled);
+    consulta->sql = {sql};
+    if (abrir)
+        consulta->open();
+    else
+        consulta->execSql();
+    if (!QTest::qWaitFor([&] { return fin.count() + fallo.count() + parada.count() > 0; }, 60000))
+        return QStringLiteral("la sentencia no terminó");
+    return fallo.isEmpty() ? QString() : fallo.constFirst().constFirst().toString();
+}
+
+// The first column of every row a query gives, joined by commas.
+inline QString columna(Query *consulta, const QString &sql)
+{
+    const QString error = esperar(consulta, true, sql);
+    if (!error.isEmpty())
+        return error;
+    QStringList filas;
+    for (qint64 f = 0; f < consulta->rowCount(); ++f)
+        filas << consulta->text(f, 0);
+    return filas.join(u',');
+}
+
+// A session of its own on the test server, beside the program's, used from the test.
+inline std::unique_ptr<MySqlSession> sesionDirecta()
+{
+    auto sesion = std::make_unique<MySqlSession>(MySqlSettings{
+        QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
+        Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt(), Ayudas::servicio("TARVENIX_MYSQL_DATABASE"),
+        Ayudas::servicio("TARVENIX_MYSQL_USER"), Ayudas::servicio("TARVENIX_MYSQL_PASSWORD")});
+    sesion->open();
+    return sesion;
+}
+
+// Runs statements on a direct session; throws DbError on a failure.
+inline void sql(MySqlSession &sesion, const QString &texto)
+{
+    const CancelFlag nada;
+    sesion.execute(texto, nullptr, nada);
+}
+
+// The first column of every row, read on a direct session.
+inline QString consultarDirecto(MySqlSession &sesion, const QString &texto)
+{
+    struct Recogida : ResultSink
+    {
+        std::unique_ptr<RowStore> filas;
+        RowStore &begin(const QVector<Field> &campos, qint64) override
+        {
+            filas = std::make_unique<RowStore>(int(campos.size()));
+            return *filas;
+        }
+        void rowsAdded() override {}
+    } recogida;
+    const CancelFlag nada;
+    sesion.execute(texto, &recogida, nada);
+    QStringList valores;
+    if (recogida.filas) {
+        recogida.filas->publish();
+        for (qint64 f = 0; f < recogida.filas->rowCount(); ++f)
+            valores << QString::fromUtf8(recogida.filas->cell(f, 0).bytes);
+    }
+    return valores.join(u',');
 }

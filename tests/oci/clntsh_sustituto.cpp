@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +30,10 @@ using OraText = unsigned char;
 
 namespace {
 
-constexpr sword OCI_SUCCESS = 0, OCI_SUCCESS_WITH_INFO = 1, OCI_NO_DATA = 100, OCI_ERROR = -1, OCI_INVALID_HANDLE = -2;
+constexpr sword OCI_SUCCESS = 0, OCI_SUCCESS_WITH_INFO = 1, OCI_NO_DATA = 100, OCI_ERROR = -1, OCI_INVALID_HANDLE = -2,
+                OCI_CONTINUE = -24200;
+constexpr ub4 OCI_DYNAMIC_FETCH = 2;
+constexpr ub1 OCI_FIRST_PIECE = 1, OCI_NEXT_PIECE = 2;
 constexpr ub4 HTYPE_ENV = 1, HTYPE_ERROR = 2, HTYPE_SVCCTX = 3, HTYPE_STMT = 4, HTYPE_DEFINE = 6, DTYPE_PARAM = 53;
 constexpr ub4 ATTR_DATA_SIZE = 1, ATTR_DATA_TYPE = 2, ATTR_NAME = 4, ATTR_ROW_COUNT = 9, ATTR_PARAM_COUNT = 18,
               ATTR_STMT_TYPE = 24, ATTR_ROWS_FETCHED = 197;
@@ -72,6 +76,8 @@ struct Column
     ub2 size = 4000;
 };
 
+using Callback = sword (*)(void *, void *, ub4, void **, ub4 **, ub1 *, void **, ub2 **);
+
 struct Define : Handle
 {
     Define() : Handle(HTYPE_DEFINE) {}
@@ -80,6 +86,9 @@ struct Define : Handle
     ub2 dty = 0;
     sb2 *ind = nullptr;
     ub2 *rlen = nullptr;
+    bool dynamic = false;
+    void *context = nullptr;
+    Callback callback = nullptr;
 };
 
 struct Stmt : Handle
@@ -102,8 +111,11 @@ struct Param : Handle
     const Column *column = nullptr;
 };
 
-// One database per service, kept for the life of the process.
+// One database per service, kept while any environment lives; connections on several
+// threads share them.
+std::mutex g_lock;
 std::map<std::string, sqlite3 *> g_databases;
+int g_environments = 0;
 
 template <class T>
 T *as(const void *p, ub4 type)
@@ -187,6 +199,10 @@ sword sqliteError(Err *err, sqlite3 *db)
         return fail(err, 942, "table or view does not exist");
     if (text.find("syntax error") != std::string::npos)
         return fail(err, 900, "invalid SQL statement");
+    if (text.find("integer overflow") != std::string::npos)
+        return fail(err, 1426, "numeric overflow");
+    if (text.find("interrupted") != std::string::npos)
+        return fail(err, 1013, "user requested cancel of current operation");
     return fail(err, 20000, text);
 }
 
@@ -221,6 +237,8 @@ sword OCIEnvNlsCreate(void **envp, ub4, void *, void *, void *, void *, size_t, 
     if (!envp || charset != AL32UTF8 || ncharset != AL32UTF8)
         return OCI_ERROR;
     *envp = new Env;
+    const std::lock_guard lock(g_lock);
+    ++g_environments;
     return OCI_SUCCESS;
 }
 
@@ -243,6 +261,15 @@ sword OCIHandleFree(void *h, ub4 type)
     if (!handle || handle->magic != kMagic || handle->type != type || type == HTYPE_STMT)
         return OCI_INVALID_HANDLE;
     delete handle;
+    // The databases go with the last environment.
+    if (type == HTYPE_ENV) {
+        const std::lock_guard lock(g_lock);
+        if (--g_environments == 0) {
+            for (auto &entry : g_databases)
+                sqlite3_close(entry.second);
+            g_databases.clear();
+        }
+    }
     return OCI_SUCCESS;
 }
 
@@ -269,6 +296,7 @@ sword OCILogon2(void *env, void *errp, void **svcp, const OraText *user, ub4 use
     if (!validUser(std::string(reinterpret_cast<const char *>(user), userLength),
                    std::string(reinterpret_cast<const char *>(password), passwordLength)))
         return fail(err, 1017, "invalid username/password; logon denied");
+    const std::lock_guard lock(g_lock);
     sqlite3 *&database = g_databases[service];
     if (!database)
         sqlite3_open(":memory:", &database);
@@ -419,7 +447,7 @@ sword OCIAttrGet(const void *h, ub4 type, void *value, ub4 *size, ub4 attr, void
 }
 
 sword OCIDefineByPos(void *stmtp, void **defnp, void *errp, ub4 position, void *value, sb4 width, ub2 dty, void *ind,
-                     ub2 *rlen, ub2 *, ub4)
+                     ub2 *rlen, ub2 *, ub4 mode)
 {
     auto *stmt = as<Stmt>(stmtp, HTYPE_STMT);
     auto *err = as<Err>(errp, HTYPE_ERROR);
@@ -433,7 +461,8 @@ sword OCIDefineByPos(void *stmtp, void **defnp, void *errp, ub4 position, void *
         return fail(err, 932, "inconsistent datatypes");
     if (dty == SQLT_LVC && stmt->columns[position - 1].type != SQLT_LNG)
         return fail(err, 932, "inconsistent datatypes");
-    if (!value || width <= 0)
+    const bool dynamic = (mode & OCI_DYNAMIC_FETCH) != 0;
+    if ((!value && !dynamic) || width <= 0)
         return fail(err, 24317, "define not done before fetch or execute and fetch");
     stmt->defines.resize(stmt->columns.size());
     auto define = std::make_unique<Define>();
@@ -442,6 +471,7 @@ sword OCIDefineByPos(void *stmtp, void **defnp, void *errp, ub4 position, void *
     define->dty = dty;
     define->ind = static_cast<sb2 *>(ind);
     define->rlen = rlen;
+    define->dynamic = dynamic;
     *defnp = define.get();
     stmt->defines[position - 1] = std::move(define);
     return OCI_SUCCESS;
@@ -458,7 +488,7 @@ sword OCIStmtFetch2(void *stmtp, void *errp, ub4 rows, ub2 orientation, sb4, ub4
     if (orientation != 2)
         return fail(err, 24391, "invalid fetch operation");
     for (const auto &d : stmt->defines) {
-        if (!d)
+        if (!d || (d->dynamic && !d->callback))
             return fail(err, 24374, "define not done before fetch or execute and fetch");
     }
     if (stmt->defines.size() != stmt->columns.size())
@@ -475,8 +505,37 @@ sword OCIStmtFetch2(void *stmtp, void *errp, ub4 rows, ub2 orientation, sb4, ub4
         const ub4 r = stmt->lastFetched;
         for (size_t c = 0; c < stmt->columns.size(); ++c) {
             Define &d = *stmt->defines[c];
-            char *slot = d.value + size_t(r) * size_t(d.width);
             const bool null = sqlite3_column_type(stmt->st, int(c)) == SQLITE_NULL;
+            if (d.dynamic) {
+                // Piece by piece, each into the buffer the callback gives.
+                const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt->st, int(c)));
+                const size_t total = null ? 0 : size_t(sqlite3_column_bytes(stmt->st, int(c)));
+                size_t sent = 0;
+                ub1 piece = OCI_FIRST_PIECE;
+                for (;;) {
+                    void *buffer = nullptr;
+                    ub4 *length = nullptr;
+                    void *indicator = nullptr;
+                    ub2 *code = nullptr;
+                    ub1 asked = piece;
+                    if (d.callback(d.context, &d, r, &buffer, &length, &asked, &indicator, &code) != OCI_CONTINUE)
+                        return fail(err, 24343, "user defined callback error");
+                    if (!buffer || !length || *length == 0)
+                        return fail(err, 3130, "the buffer for the next piece to be fetched is required");
+                    const size_t n = std::min<size_t>(*length, total - sent);
+                    if (n > 0)
+                        std::memcpy(buffer, bytes + sent, n);
+                    *length = ub4(n);
+                    sent += n;
+                    if (indicator)
+                        *static_cast<sb2 *>(indicator) = null ? -1 : 0;
+                    if (sent >= total)
+                        break;
+                    piece = OCI_NEXT_PIECE;
+                }
+                continue;
+            }
+            char *slot = d.value + size_t(r) * size_t(d.width);
             if (d.ind)
                 d.ind[r] = null ? -1 : 0;
             if (null)
@@ -503,6 +562,36 @@ sword OCIStmtFetch2(void *stmtp, void *errp, ub4 rows, ub2 orientation, sb4, ub4
     }
     if (stmt->lastFetched < rows)
         return OCI_NO_DATA;
+    return OCI_SUCCESS;
+}
+
+sword OCIDefineDynamic(void *defnp, void *errp, void *context, Callback callback)
+{
+    auto *define = as<Define>(defnp, HTYPE_DEFINE);
+    if (!define || !as<Err>(errp, HTYPE_ERROR) || !callback)
+        return OCI_INVALID_HANDLE;
+    if (!define->dynamic)
+        return fail(static_cast<Err *>(errp), 24316, "illegal handle type");
+    define->context = context;
+    define->callback = callback;
+    return OCI_SUCCESS;
+}
+
+// Stops what runs on the session's database; the call that was running fails with ORA-01013.
+sword OCIBreak(void *svcp, void *errp)
+{
+    auto *svc = as<Svc>(svcp, HTYPE_SVCCTX);
+    if (!svc || !as<Err>(errp, HTYPE_ERROR))
+        return OCI_INVALID_HANDLE;
+    if (svc->db)
+        sqlite3_interrupt(svc->db);
+    return OCI_SUCCESS;
+}
+
+sword OCIReset(void *svcp, void *errp)
+{
+    if (!as<Svc>(svcp, HTYPE_SVCCTX) || !as<Err>(errp, HTYPE_ERROR))
+        return OCI_INVALID_HANDLE;
     return OCI_SUCCESS;
 }
 

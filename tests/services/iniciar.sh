@@ -46,6 +46,8 @@ PWD=clave-pruebas
 Driver=SQLite3
 Description=SQLite de pruebas
 Database=$dir/odbc/pruebas.sqlite
+# Rows come from the engine as they are fetched, so a failing row fails its fetch.
+StepAPI=1
 EOF2
 : > "$dir/odbc/usuario.odbc.ini"
 

@@ -1,7 +1,65 @@
 #include "Query.h"
 
 #include "Connection.h"
-#include "platform/Error.h"
+#include "RowStore.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+
+namespace {
+
+// Publishes the rows of a result to the window: the first at once, then every
+// tenth of a second, so the window grows with the result without being flooded.
+class StoreSink : public ResultSink
+{
+public:
+    StoreSink(const JobContext &context, std::function<void(const QVector<Field> &, qint64, std::shared_ptr<RowStore>)> onBegin,
+              std::function<void(qint64)> onRows)
+        : m_context(context), m_onBegin(std::move(onBegin)), m_onRows(std::move(onRows))
+    {
+    }
+
+    RowStore &begin(const QVector<Field> &fields, qint64 driverCount) override
+    {
+        m_store = std::make_shared<RowStore>(int(fields.size()));
+        m_context.reply([onBegin = m_onBegin, fields, driverCount, store = m_store] { onBegin(fields, driverCount, store); });
+        m_clock.start();
+        return *m_store;
+    }
+
+    void rowsAdded() override
+    {
+        if (m_announced > 0 && m_clock.elapsed() < kIntervalMs)
+            return;
+        flush();
+    }
+
+    // Publishes whatever is complete; returns the rows published.
+    qint64 flush()
+    {
+        if (!m_store)
+            return 0;
+        m_store->publish();
+        const qint64 rows = m_store->rowCount();
+        if (rows != m_announced) {
+            m_announced = rows;
+            m_context.reply([onRows = m_onRows, rows] { onRows(rows); });
+        }
+        m_clock.restart();
+        return rows;
+    }
+
+private:
+    static constexpr qint64 kIntervalMs = 100;
+    const JobContext &m_context;
+    std::function<void(const QVector<Field> &, qint64, std::shared_ptr<RowStore>)> m_onBegin;
+    std::function<void(qint64)> m_onRows;
+    std::shared_ptr<RowStore> m_store;
+    QElapsedTimer m_clock;
+    qint64 m_announced = 0;
+};
+
+} // namespace
 
 Query::Query(Connection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)
@@ -13,43 +71,131 @@ Query::~Query() = default;
 
 void Query::open()
 {
-    close();
-    emit aboutToChange();
-    try {
-        m_rowsAffected = run(sqlText(), true);
-    } catch (...) {
-        m_fields.clear();
-        releaseResult();
-        emit changed();
-        throw;
-    }
-    m_active = !m_fields.isEmpty();
-    m_atEnd = !m_active;
-    m_rowsFetched = 0;
-    m_recNo = 0;
-    if (!m_active)
-        releaseResult();
-    emit changed();
+    start(true);
 }
 
 void Query::execSql()
 {
+    start(false);
+}
+
+void Query::start(bool keepResult)
+{
     close();
-    m_rowsAffected = run(sqlText(), false);
+    const quint64 request = ++m_request;
+    m_state = State::Running;
+    const QString text = sqlText();
+    const bool connected = m_connection->connected();
+    const QString notConnected = notConnectedMessage();
+    const QPointer<Query> self(this);
+
+    auto onBegin = [self, request](const QVector<Field> &fields, qint64 driverCount, std::shared_ptr<RowStore> store) {
+        if (self)
+            self->described(request, fields, driverCount, std::move(store));
+    };
+    auto onRows = [self, request](qint64 rows) {
+        if (self)
+            self->arrived(request, rows);
+    };
+    m_connection->run(
+        [=](const JobContext &c) {
+            auto end = [&](qint64 affected, qint64 rows, bool cancelled) {
+                c.reply([self, request, affected, rows, cancelled] {
+                    if (self)
+                        self->ended(request, affected, rows, cancelled);
+                });
+            };
+            if (c.cancel().requested) {
+                end(0, 0, true);
+                return;
+            }
+            Session *session = c.session();
+            if (!connected || !session || !session->isOpen())
+                throw DbError(notConnected);
+            StoreSink sink(c, onBegin, onRows);
+            qint64 affected = 0;
+            try {
+                affected = session->execute(text, keepResult ? &sink : nullptr, c.cancel());
+            } catch (...) {
+                const qint64 rows = sink.flush();
+                if (!c.cancel().requested)
+                    throw;
+                end(0, rows, true);
+                return;
+            }
+            end(affected, sink.flush(), c.cancel().requested);
+        },
+        [self, request](const QString &message) {
+            if (self)
+                self->failedWith(request, message);
+        });
 }
 
 void Query::close()
 {
-    if (!m_active)
+    if (running())
+        m_connection->cancel();
+    ++m_request; // what is still on its way for the old statement no longer counts
+    const bool hadResult = m_active;
+    if (hadResult)
+        emit aboutToChange();
+    m_state = State::Idle;
+    m_active = false;
+    m_rows = 0;
+    m_fields.clear();
+    m_store.reset();
+    m_driverCount = -1;
+    if (hadResult)
+        emit changed();
+}
+
+void Query::described(quint64 request, const QVector<Field> &fields, qint64 driverCount, std::shared_ptr<RowStore> store)
+{
+    if (request != m_request)
         return;
     emit aboutToChange();
-    m_active = false;
-    m_atEnd = true;
-    m_rowsFetched = 0;
-    m_recNo = 0;
-    m_fields.clear();
-    releaseResult();
+    m_fields = fields;
+    m_driverCount = driverCount;
+    m_store = std::move(store);
+    m_rows = 0;
+    m_active = true;
+    m_state = State::Filling;
     emit changed();
+    emit executed();
+}
+
+void Query::arrived(quint64 request, qint64 rows)
+{
+    if (request != m_request || rows <= m_rows)
+        return;
+    const qint64 first = m_rows;
+    m_rows = rows;
+    emit rowsArrived(first, rows - 1);
+}
+
+void Query::ended(quint64 request, qint64 affected, qint64 rows, bool stopped)
+{
+    if (request != m_request)
+        return;
+    arrived(request, rows);
+    const bool wasRunning = m_state == State::Running;
+    m_state = State::Done;
+    if (!m_active)
+        m_rowsAffected = affected;
+    if (wasRunning && !stopped)
+        emit executed();
+    if (stopped)
+        emit cancelled();
+    else
+        emit finished();
+}
+
+void Query::failedWith(quint64 request, const QString &message)
+{
+    if (request != m_request)
+        return;
+    m_state = State::Done;
+    emit failed(message);
 }
 
 int Query::fieldIndex(const QString &name) const
@@ -61,35 +207,23 @@ int Query::fieldIndex(const QString &name) const
     return -1;
 }
 
-qint64 Query::fetchMore(qint64 max)
+bool Query::isNull(qint64 row, int column) const
 {
-    if (!canFetchMore())
-        return 0;
-    const qint64 added = fetchRows(max);
-    m_rowsFetched += added;
-    if (added < max)
-        m_atEnd = true;
-    return added;
+    return !m_store || row >= m_rows || m_store->cell(row, column).null;
 }
 
-QString Query::text(qint64 row, int column)
+QString Query::text(qint64 row, int column) const
 {
-    return cellIsNull(row, column) ? QString() : cellText(row, column);
+    if (!m_store || row >= m_rows)
+        return {};
+    const RowStore::Cell cell = m_store->cell(row, column);
+    return cell.null ? QString() : QString::fromUtf8(cell.bytes);
 }
 
-bool Query::eof()
+QString Query::text(qint64 row, const QString &fieldName) const
 {
-    if (!m_active)
-        return true;
-    if (m_recNo >= m_rowsFetched)
-        fetchMore(256);
-    return m_recNo >= m_rowsFetched;
-}
-
-QString Query::fieldText(const QString &name)
-{
-    const int column = fieldIndex(name);
+    const int column = fieldIndex(fieldName);
     if (column < 0)
-        throw Error(QStringLiteral("Field '%1' not found").arg(name));
-    return fieldText(column);
+        throw Error(QStringLiteral("Field '%1' not found").arg(fieldName));
+    return text(row, column);
 }

@@ -1,21 +1,22 @@
 #pragma once
 
+#include "Session.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 class Connection;
+class RowStore;
 
-struct Field
-{
-    QString name;
-    bool memo = false; // long text, shown in the memo viewer
-};
-
-// A statement over one connection. open() runs the SQL and makes the first result
-// that has columns current; a statement without any leaves the query closed with
-// its affected-row count kept. Rows are fetched on demand and read as text.
+// A statement over one connection, run on the connection's worker. open() runs the
+// SQL and makes the first result that has columns current, its rows streaming into
+// a row store that the window reads as they arrive; a statement without such a
+// result leaves the query closed with its affected-row count kept. execSql() runs
+// it and drops any rows. Both return at once: the signals tell what happened.
 class Query : public QObject
 {
     Q_OBJECT
@@ -28,54 +29,66 @@ public:
 
     void open();
     void execSql();
+    // Lets go of the result; a statement still running is cancelled.
     void close();
 
+    Connection *connection() const { return m_connection; }
+    // A result is current (its rows may still be arriving).
     bool active() const { return m_active; }
+    // The statement runs, or the rows of its result are still being read.
+    bool running() const { return m_state == State::Running || m_state == State::Filling; }
+    bool filling() const { return m_state == State::Filling; }
     qint64 rowsAffected() const { return m_rowsAffected; }
-    virtual qint64 recordCount() = 0;
+    // The record count as the kind's data layer reports it.
+    virtual qint64 recordCount() const = 0;
 
     int fieldCount() const { return int(m_fields.size()); }
     const Field &field(int column) const { return m_fields[column]; }
     int fieldIndex(const QString &name) const;
 
-    // Rows fetched so far, in result order; fetchMore adds up to max rows and
-    // returns how many it added.
-    qint64 rowsFetched() const { return m_rowsFetched; }
-    bool canFetchMore() const { return m_active && !m_atEnd; }
-    qint64 fetchMore(qint64 max);
-
-    QString text(qint64 row, int column);
-
-    // A cursor over the rows, for readers that walk a result once.
-    bool eof();
-    void next() { ++m_recNo; }
-    QString fieldText(int column) { return text(m_recNo, column); }
-    QString fieldText(const QString &name);
+    // Rows read so far that the window knows of.
+    qint64 rowCount() const { return m_rows; }
+    std::shared_ptr<const RowStore> store() const { return m_store; }
+    bool isNull(qint64 row, int column) const;
+    // The whole value as text; empty for NULL.
+    QString text(qint64 row, int column) const;
+    QString text(qint64 row, const QString &fieldName) const;
 
 signals:
     void aboutToChange(); // before a result opens or closes
     void changed();       // after it
+    void rowsArrived(qint64 first, qint64 last);
+    // The statement ran: its result, if it has one, is current and its rows follow.
+    void executed();
+    // Nothing more arrives: every row is read, or the statement without rows ran.
+    void finished();
+    // A failure of the statement or of reading its rows; rows read before it stay.
+    void failed(const QString &message);
+    // Stopped at the user's request; rows read before it stay.
+    void cancelled();
 
 protected:
-    // Runs the SQL. With keepResult, leaves the first result with columns current and
-    // fills fields; otherwise reads and drops every result. Returns the affected rows.
-    virtual qint64 run(const QString &sql, bool keepResult) = 0;
-    virtual void releaseResult() = 0;
-    // Fetches up to max further rows; returns how many, 0 at the end.
-    virtual qint64 fetchRows(qint64 max) = 0;
-    // Null-ness and bytes of a fetched cell.
-    virtual bool cellIsNull(qint64 row, int column) = 0;
-    virtual QString cellText(qint64 row, int column) = 0;
-
+    // What a statement sent over a closed connection fails with.
+    virtual QString notConnectedMessage() const = 0;
     void setRowsAffected(qint64 rows) { m_rowsAffected = rows; }
-
-    QVector<Field> m_fields;
-    Connection *m_connection;
+    qint64 driverCount() const { return m_driverCount; }
 
 private:
+    enum class State { Idle, Running, Filling, Done };
+    void start(bool keepResult);
+    void described(quint64 request, const QVector<Field> &fields, qint64 driverCount,
+                   std::shared_ptr<RowStore> store);
+    void arrived(quint64 request, qint64 rows);
+    void ended(quint64 request, qint64 affected, qint64 rows, bool stopped);
+    void failedWith(quint64 request, const QString &message);
+
+    Connection *m_connection;
+    State m_state = State::Idle;
+    quint64 m_request = 0;
     bool m_active = false;
-    bool m_atEnd = true;
     qint64 m_rowsAffected = 0;
-    qint64 m_rowsFetched = 0;
-    qint64 m_recNo = 0;
+    qint64 m_driverCount = -1;
+    qint64 m_rows = 0;
+    QVector<Field> m_fields;
+    std::shared_ptr<RowStore> m_store;
 };

@@ -1,14 +1,55 @@
 #include "QueryModel.h"
 
 #include "Query.h"
+#include "RowStore.h"
+
+#include <climits>
+
+namespace {
+
+// A view never holds more rows than an int counts.
+int clampRows(qint64 rows)
+{
+    return int(std::min<qint64>(rows, INT_MAX - 1));
+}
+
+// The first characters of a UTF-8 value, cut at a character boundary.
+QString shownText(QByteArrayView bytes, int maxChars)
+{
+    qsizetype length = std::min<qsizetype>(bytes.size(), qsizetype(maxChars) * 4);
+    if (length < bytes.size()) {
+        while (length > 0 && (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80)
+            --length;
+    }
+    QString text = QString::fromUtf8(bytes.first(length));
+    if (text.size() > maxChars)
+        text.truncate(maxChars);
+    // One line per row, as a grid shows it.
+    for (QChar &c : text) {
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            c = u' ';
+    }
+    return text;
+}
+
+} // namespace
 
 QueryModel::QueryModel(Query *query, QObject *parent)
     : QAbstractTableModel(parent), m_query(query)
 {
     connect(query, &Query::aboutToChange, this, [this] { beginResetModel(); });
     connect(query, &Query::changed, this, [this] {
-        m_rows = int(m_query->rowsFetched());
+        m_rows = clampRows(m_query->rowCount());
+        m_columns = m_query->active() ? m_query->fieldCount() : 0;
         endResetModel();
+    });
+    connect(query, &Query::rowsArrived, this, [this](qint64, qint64 last) {
+        const int end = clampRows(last + 1);
+        if (end <= m_rows)
+            return;
+        beginInsertRows({}, m_rows, end - 1);
+        m_rows = end;
+        endInsertRows();
     });
 }
 
@@ -19,28 +60,24 @@ int QueryModel::rowCount(const QModelIndex &parent) const
 
 int QueryModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_query->active() ? 0 : m_query->fieldCount();
+    return parent.isValid() ? 0 : m_columns;
 }
 
 QVariant QueryModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows)
+    if (!index.isValid() || index.row() >= m_rows || index.column() >= m_columns)
         return {};
-    if (role == Qt::DisplayRole) {
-        // A cell shows the start of a long value; the memo viewer shows it whole.
-        QString text = m_query->text(index.row(), index.column());
-        if (text.size() > kMaxShownChars)
-            text.truncate(kMaxShownChars);
-        // One line per row, as a grid shows it.
-        for (QChar &c : text) {
-            if (c == u'\n' || c == u'\r' || c == u'\t')
-                c = u' ';
-        }
-        return text;
-    }
-    if (role == Qt::EditRole)
-        return m_query->text(index.row(), index.column());
-    return {};
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    const auto store = m_query->store();
+    if (!store)
+        return {};
+    const RowStore::Cell cell = store->cell(index.row(), index.column());
+    if (cell.null)
+        return QString();
+    if (role == Qt::DisplayRole)
+        return shownText(cell.bytes, kMaxShownChars);
+    return QString::fromUtf8(cell.bytes);
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -48,30 +85,11 @@ QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
-        return section < columnCount() ? m_query->field(section).name : QVariant();
+        return section < m_columns ? m_query->field(section).name : QVariant();
     return section + 1;
-}
-
-bool QueryModel::canFetchMore(const QModelIndex &parent) const
-{
-    return !parent.isValid() && m_query->canFetchMore();
-}
-
-void QueryModel::fetchMore(const QModelIndex &parent)
-{
-    if (parent.isValid())
-        return;
-    const qint64 before = m_query->rowsFetched();
-    const qint64 added = m_query->fetchMore(kFetchBatch);
-    if (added <= 0)
-        return;
-    beginInsertRows({}, int(before), int(before + added - 1));
-    m_rows = int(m_query->rowsFetched());
-    endInsertRows();
 }
 
 bool QueryModel::isMemoColumn(int column) const
 {
-    return m_query->active() && column >= 0 && column < m_query->fieldCount()
-           && m_query->field(column).memo;
+    return column >= 0 && column < m_columns && m_query->field(column).memo;
 }

@@ -1,10 +1,8 @@
 #include "ScriptSplitter.h"
 
-#include <cstdint>
+#include "platform/TextCodec.h"
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
+#include <cstring>
 
 namespace {
 
@@ -12,7 +10,7 @@ using uchar = unsigned char;
 
 enum : uchar { Blank = 1, Digit = 2, Hex = 4, WordStart = 8, WordPart = 16, Plain = 32 };
 
-// Character classes of the ASCII range; bytes from 0x80 on are looked at as UTF-8.
+// Character classes of the ASCII range; bytes from 0x80 on depend on the encoding.
 struct Classes
 {
     uchar of[256] = {};
@@ -44,16 +42,31 @@ inline bool isBlank(uchar c) { return kClasses.of[c] & Blank; }
 inline bool isDigit(uchar c) { return kClasses.of[c] & Digit; }
 inline bool isHex(uchar c) { return kClasses.of[c] & Hex; }
 
-// The length of the UTF-8 character at p (1 for a stray byte) and whether it is
-// a word character: a letter, '_', '$', or a letter beyond ASCII (codes 192-255 and
-// the letters of other alphabets).
-inline int wordChar(const uchar *p, const uchar *end, bool digitsToo)
+inline bool isAsciiWord(uchar c, bool digitsToo)
+{
+    return kClasses.of[c] & (digitsToo ? WordPart : WordStart);
+}
+
+// The characters Windows-1252 puts at 0x80-0x9F, which the word rule reads as symbols.
+bool isWindows1252Symbol(unsigned code)
+{
+    switch (code) {
+    case 0x0152: case 0x0153: case 0x0160: case 0x0161: case 0x0178: case 0x017D:
+    case 0x017E: case 0x0192: case 0x02C6: case 0x02DC:
+        return true;
+    default:
+        return code >= 0x2000 && code <= 0x2BFF;
+    }
+}
+
+// The length of the character at p when it is a letter beyond ASCII, else 0. In
+// Windows-1252 the letters are the codes 192-255; a UTF-8 character counts by its
+// Windows-1252 code when it has one, and as the letter or symbol it is otherwise.
+inline int wordChar(const uchar *p, const uchar *end, ScriptSplitter::Encoding encoding)
 {
     const uchar c = *p;
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$')
-        return 1;
-    if (digitsToo && isDigit(c))
-        return 1;
+    if (encoding == ScriptSplitter::Encoding::Windows1252)
+        return c >= 0xC0 ? 1 : 0;
     if (c < 0xC2 || c > 0xF4)
         return 0;
     const int length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
@@ -65,138 +78,148 @@ inline int wordChar(const uchar *p, const uchar *end, bool digitsToo)
             return 0;
         code = (code << 6) | (p[i] & 0x3F);
     }
-    if (code >= 192 && code <= 255 && code != 215 && code != 247)
-        return length;
-    // Beyond Latin-1 a letter is a letter; punctuation stays a symbol.
-    if (code > 255 && !(code >= 0x2000 && code <= 0x2BFF) && !(code >= 0x3000 && code <= 0x303F))
-        return length;
-    return 0;
+    if (code <= 0xFF)
+        return code >= 0xC0 ? length : 0;
+    if (isWindows1252Symbol(code) || (code >= 0x3000 && code <= 0x303F))
+        return 0;
+    return length;
 }
 
-inline bool isAsciiWord(uchar c, bool digitsToo)
+// The width of a symbol: a whole UTF-8 character, or one byte.
+inline int symbolWidth(const uchar *p, const uchar *end, ScriptSplitter::Encoding encoding)
 {
-    return kClasses.of[c] & (digitsToo ? WordPart : WordStart);
-}
-
-// Filling a large fresh buffer is bound by page faults; large pages cut them by
-// hundreds where the system offers them on request.
-void adviseLargePages(char *data, qsizetype size)
-{
-#ifdef Q_OS_LINUX
-    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
-    if (size < qsizetype(4 * kLarge))
-        return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(size)) & ~(kLarge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(size);
-#endif
+    const uchar c = *p;
+    if (encoding == ScriptSplitter::Encoding::Utf8 && c >= 0xC2 && c <= 0xF4) {
+        const int length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        if (end - p >= length)
+            return length;
+    }
+    return 1;
 }
 
 } // namespace
 
 namespace ScriptSplitter {
 
-// Builds the statements into one buffer. Input copied unchanged is kept as a
-// pending run and copied in one go, so ordinary text costs one copy per stretch.
-class Builder
+Reader::Reader(QByteArrayView script, Encoding encoding)
+    : m_begin(reinterpret_cast<const uchar *>(script.data())), m_p(m_begin), m_end(m_begin + script.size()),
+      m_encoding(encoding)
 {
-public:
-    Builder(Statements &out, qsizetype expected) : m_out(out), m_text(out.m_text)
-    {
-        m_text.reserve(expected + 16);
-        adviseLargePages(m_text.data(), m_text.capacity());
-    }
+    if (encoding == Encoding::Utf8 && script.startsWith("\xEF\xBB\xBF"))
+        m_p += 3;
+}
 
-    void startRun(const uchar *p) { m_run = p; }
-    bool inRun(const uchar *p) const { return m_run && p > m_run; }
-
-    void flush(const uchar *p)
-    {
-        if (m_run && p > m_run)
-            m_text.append(reinterpret_cast<const char *>(m_run), p - m_run);
-        m_run = nullptr;
-    }
-
-    void append(char c) { m_text.append(c); }
-
-    void whitespace()
-    {
-        if (m_text.size() == m_start)
-            return;
-        trimEnd();
-        m_text.append(' ');
-    }
-
-    void finish()
-    {
-        trimEnd();
-        qsizetype start = m_start;
-        while (start < m_text.size() && uchar(m_text[start]) <= 32)
-            ++start;
-        if (start < m_text.size()) {
-            m_out.m_starts.push_back(start);
-            m_out.m_ends.push_back(m_text.size());
-        }
-        m_start = m_text.size();
-    }
-
-private:
-    void trimEnd()
-    {
-        qsizetype n = m_text.size();
-        while (n > m_start && uchar(m_text[n - 1]) <= 32)
-            --n;
-        m_text.truncate(n);
-    }
-
-    Statements &m_out;
-    QByteArray &m_text;
-    qsizetype m_start = 0;
-    const uchar *m_run = nullptr;
-};
-
-
-
-Statements split(const QByteArray &script)
+void Reader::reset()
 {
-    Statements statements;
-    Builder b(statements, script.size());
-    const auto *p = reinterpret_cast<const uchar *>(script.constData());
-    const uchar *const end = p + script.size();
+    m_text.truncate(0);
+    m_start = 0;
+    m_offset = -1;
+    m_semicolons = 0;
+    m_content = false;
+    m_unclosedQuote = false;
+}
 
-    b.startRun(p);
+void Reader::append(const uchar *from, const uchar *to)
+{
+    if (to <= from)
+        return;
+    m_content = true;
+    if (m_counting)
+        return;
+    if (m_encoding == Encoding::Utf8)
+        m_text.append(reinterpret_cast<const char *>(from), to - from);
+    else
+        TextCodec::appendWindows1252AsUtf8(m_text, QByteArrayView(from, to - from));
+}
+
+void Reader::flush(const uchar *p)
+{
+    if (m_run)
+        append(m_run, p);
+    m_run = nullptr;
+}
+
+void Reader::trimEnd()
+{
+    qsizetype n = m_text.size();
+    while (n > m_start && uchar(m_text[n - 1]) <= 32)
+        --n;
+    m_text.truncate(n);
+}
+
+void Reader::whitespace()
+{
+    if (m_counting || m_text.size() == m_start)
+        return;
+    trimEnd();
+    m_text.append(' ');
+}
+
+bool Reader::finish()
+{
+    if (m_counting)
+        return m_content;
+    trimEnd();
+    while (m_start < m_text.size() && uchar(m_text[m_start]) <= 32)
+        ++m_start;
+    return m_start < m_text.size();
+}
+
+bool Reader::endsWithSemicolon() const
+{
+    return !m_unclosedQuote && m_text.size() > m_start && m_text.back() == ';';
+}
+
+qsizetype Reader::count()
+{
+    m_counting = true;
+    qsizetype n = 0;
+    while (next())
+        ++n;
+    m_counting = false;
+    return n;
+}
+
+bool Reader::next()
+{
+    reset();
+    const uchar *p = m_p;
+    const uchar *const end = m_end;
+    const auto token = [this](const uchar *at) {
+        if (m_offset < 0)
+            m_offset = at - m_begin;
+    };
+    startRun(p);
     while (p < end) {
         const uchar c = *p;
         if (isBlank(c)) {
             // One blank after a token copied in this run is already the folded form.
-            if (c == ' ' && b.inRun(p) && (p + 1 == end || !isBlank(p[1]))) {
+            if (c == ' ' && inRun(p) && (p + 1 == end || !isBlank(p[1]))) {
                 ++p;
                 continue;
             }
-            b.flush(p);
+            flush(p);
             while (p < end && isBlank(*p))
                 ++p;
-            b.whitespace();
-            b.startRun(p);
+            whitespace();
+            startRun(p);
         } else if (c == '#' || (c == '-' && p + 1 < end && p[1] == '-')) {
-            b.flush(p);
+            flush(p);
             while (p < end && *p != '\n' && *p != '\r')
                 ++p;
-            b.startRun(p);
+            startRun(p);
         } else if (c == '/' && p + 1 < end && p[1] == '*') {
-            b.flush(p);
+            flush(p);
             p += 2;
             while (p < end && !(*p == '*' && p + 1 < end && p[1] == '/'))
                 ++p;
             p = p < end ? p + 2 : end;
-            b.startRun(p);
+            startRun(p);
         } else if (c == '\'' || c == '"' || c == '`') {
+            token(p);
             // Line breaks inside a quoted text take the CR LF of the script's lines.
             ++p;
+            bool closed = false;
             while (p < end) {
                 while (p < end && (kClasses.of[*p] & Plain))
                     ++p;
@@ -204,28 +227,35 @@ Statements split(const QByteArray &script)
                     break;
                 const uchar d = *p;
                 if (d == '\\') {
-                    p = p + 1 < end ? p + 2 : end;
-                } else if (d == c) {
-                    ++p;
-                    if (p < end && *p == c)
+                    // The escaped character is ordinary, but a line break stays a line break.
+                    if (p + 1 < end && (p[1] == '\r' || p[1] == '\n'))
                         ++p;
                     else
+                        p = p + 1 < end ? p + 2 : end;
+                } else if (d == c) {
+                    ++p;
+                    if (p < end && *p == c) {
+                        ++p;
+                    } else {
+                        closed = true;
                         break;
+                    }
                 } else if (d == '\r' && p + 1 < end && p[1] == '\n') {
                     p += 2;
                 } else if (d == '\r' || d == '\n') {
-                    b.flush(p);
-                    b.append('\r');
-                    b.append('\n');
+                    flush(p);
+                    static const uchar kCrLf[] = {'\r', '\n'};
+                    append(kCrLf, kCrLf + 2);
                     ++p;
-                    b.startRun(p);
+                    startRun(p);
                 } else {
                     ++p;
                 }
             }
-            if (p > end)
-                p = end;
+            if (!closed)
+                m_unclosedQuote = true;
         } else if (isDigit(c) || (c == '.' && p + 1 < end && isDigit(p[1]))) {
+            token(p);
             if (c == '0' && p + 2 < end && (p[1] == 'x' || p[1] == 'X') && isHex(p[2])) {
                 p += 2;
                 while (p < end && isHex(*p))
@@ -251,36 +281,71 @@ Statements split(const QByteArray &script)
                     }
                 }
             }
-        } else if (int n = isAsciiWord(c, false) ? 1 : wordChar(p, end, false)) {
+        } else if (int n = isAsciiWord(c, false) ? 1 : (c >= 0x80 ? wordChar(p, end, m_encoding) : 0)) {
             const uchar *start = p;
             p += n;
             for (;;) {
                 while (p < end && (kClasses.of[*p] & WordPart))
                     ++p;
-                if (p < end && *p >= 0x80 && (n = wordChar(p, end, true)))
+                if (p < end && *p >= 0x80 && (n = wordChar(p, end, m_encoding)))
                     p += n;
                 else
                     break;
             }
             if (p - start == 2 && (start[0] | 0x20) == 'g' && (start[1] | 0x20) == 'o') {
-                b.flush(start);
-                b.finish();
-                b.startRun(p);
+                flush(start);
+                if (finish()) {
+                    m_p = p;
+                    return true;
+                }
+                reset();
+                startRun(p);
+            } else {
+                token(start);
             }
         } else {
             // A symbol; multi-byte characters that are no letters stay whole.
-            int width = 1;
-            if (c >= 0xC2 && c <= 0xF4) {
-                const int length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-                if (end - p >= length)
-                    width = length;
-            }
-            p += width;
+            token(p);
+            if (c == ';')
+                ++m_semicolons;
+            p += symbolWidth(p, end, m_encoding);
         }
     }
-    b.flush(end);
-    b.finish();
+    flush(end);
+    m_p = end;
+    return finish();
+}
+
+Statements split(QByteArrayView script, Encoding encoding)
+{
+    Statements statements;
+    statements.m_text.reserve(script.size() + 16);
+    Reader reader(script, encoding);
+    while (reader.next()) {
+        const QByteArrayView statement = reader.statement();
+        statements.m_starts.push_back(statements.m_text.size());
+        statements.m_text.append(statement.data(), statement.size());
+        statements.m_ends.push_back(statements.m_text.size());
+    }
     return statements;
+}
+
+qsizetype lineAt(QByteArrayView script, qsizetype offset)
+{
+    const char *p = script.data();
+    const char *const end = p + std::clamp<qsizetype>(offset, 0, script.size());
+    qsizetype line = 1;
+    while (p < end) {
+        const char c = *p++;
+        if (c == '\n') {
+            ++line;
+        } else if (c == '\r') {
+            ++line;
+            if (p < end && *p == '\n')
+                ++p;
+        }
+    }
+    return line;
 }
 
 } // namespace ScriptSplitter

@@ -2,8 +2,6 @@
 
 #include "platform/db/Connection.h"
 
-struct st_mysql;
-
 // A MariaDB/MySQL connection through Connector/C: auto-commit on, utf8mb4,
 // multi-statement requests allowed.
 class MySqlConnection : public Connection
@@ -20,16 +18,6 @@ public:
     QString user;
     QString password;
 
-    void open() override;
-    bool connected() const override { return m_mysql != nullptr; }
-
-    st_mysql *handle() const { return m_mysql; }
-    // The message of the last failure on this connection.
-    DbError lastError() const;
-
 protected:
-    void disconnectFromServer() override;
-
-private:
-    st_mysql *m_mysql = nullptr;
+    std::unique_ptr<Session> createSession() const override;
 };

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QStringList>
+#include <QString>
 
 class MySqlConnection;
 
-// Runs a script over a MySQL connection: split at "GO" words, each statement one
-// request, the first failure stops the run.
+// Runs a script over a MySQL connection, on the connection's worker: split at "GO"
+// words, consecutive statements sent together as one multi-statement request, each
+// committing on its own, the first failure stopping the run. The script is read
+// where it lies, never copied whole.
 class MySqlScript : public QObject
 {
     Q_OBJECT
@@ -16,17 +18,33 @@ public:
 
     QString delimiter = QStringLiteral(";"); // unused with "GO" splitting
 
-    // The file's text, read without byte-order-mark detection up to a NUL byte.
-    // Throws "Cannot open file %s".
+    // The script is this file, read without byte-order-mark detection up to a NUL
+    // byte when the run starts. Throws "Cannot open file %s" when it cannot be read.
     void loadFromFile(const QString &path);
-    void setScript(const QStringList &lines);
-    const QByteArray &script() const { return m_script; }
+    // The script is this UTF-8 text.
+    void setScript(QByteArray text);
 
-    // Opens the connection with its last settings when closed, then runs every statement.
-    // Returns how many statements ran.
-    qsizetype execute();
+    // Opens the connection with its last settings when closed, then runs the script
+    // in the background: progress() while it runs, then finished(), failed() or cancelled().
+    void execute();
+    void cancel();
+    bool running() const { return m_running; }
+
+    // What one request may carry.
+    static constexpr qsizetype kBatchBytes = 1024 * 1024;
+    static constexpr int kBatchStatements = 1000;
+
+signals:
+    // statementCount is -1 until the split is known.
+    void progress(qint64 bytesRead, qint64 bytesTotal, qint64 statementsDone, qint64 statementCount);
+    void finished(qint64 statements);
+    void failed(const QString &message);
+    void cancelled(qint64 statementsDone);
 
 private:
     MySqlConnection *m_connection;
-    QByteArray m_script; // UTF-8, lines ending in CR LF
+    QString m_path;
+    QByteArray m_text;
+    bool m_fromFile = false;
+    bool m_running = false;
 };

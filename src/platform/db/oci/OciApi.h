@@ -30,6 +30,7 @@ constexpr sword OCI_SUCCESS_WITH_INFO = 1;
 constexpr sword OCI_NO_DATA = 100;
 constexpr sword OCI_ERROR = -1;
 constexpr sword OCI_INVALID_HANDLE = -2;
+constexpr sword OCI_CONTINUE = -24200;
 
 // Modes and handle types.
 constexpr ub4 OCI_DEFAULT = 0x00000000;
@@ -42,6 +43,13 @@ constexpr ub4 OCI_HTYPE_STMT = 4;
 constexpr ub4 OCI_DTYPE_PARAM = 53;
 constexpr ub4 OCI_NTV_SYNTAX = 1;
 constexpr ub2 OCI_FETCH_NEXT = 0x02;
+constexpr ub4 OCI_DYNAMIC_FETCH = 0x00000002;
+
+// Pieces of a value fetched piecewise.
+constexpr ub1 OCI_ONE_PIECE = 0;
+constexpr ub1 OCI_FIRST_PIECE = 1;
+constexpr ub1 OCI_NEXT_PIECE = 2;
+constexpr ub1 OCI_LAST_PIECE = 3;
 
 // Attributes.
 constexpr ub4 OCI_ATTR_DATA_SIZE = 1;
@@ -56,6 +64,8 @@ constexpr ub2 OCI_STMT_SELECT = 1;
 // External data types.
 constexpr ub2 SQLT_CHR = 1;
 constexpr ub2 SQLT_NUM = 2;
+constexpr ub2 SQLT_INT = 3;
+constexpr ub2 SQLT_FLT = 4;
 constexpr ub2 SQLT_STR = 5;
 constexpr ub2 SQLT_LNG = 8;
 constexpr ub2 SQLT_DAT = 12;
@@ -65,6 +75,9 @@ constexpr ub2 SQLT_LVC = 94;
 constexpr ub2 SQLT_AFC = 96;
 constexpr ub2 SQLT_CLOB = 112;
 constexpr ub2 SQLT_BLOB = 113;
+constexpr ub2 SQLT_IBFLOAT = 100;
+constexpr ub2 SQLT_IBDOUBLE = 101;
+constexpr ub2 SQLT_TIMESTAMP = 187;
 
 // Character set id of AL32UTF8.
 constexpr ub2 AL32UTF8 = 873;
@@ -91,6 +104,11 @@ using OCIAttrGet_t = sword (*)(const void *trgthndlp, ub4 trghndltyp, void *attr
 using OCIParamGet_t = sword (*)(const void *hndlp, ub4 htype, OCIError *errhp, void **parmdpp, ub4 pos);
 using OCIDefineByPos_t = sword (*)(OCIStmt *stmtp, OCIDefine **defnpp, OCIError *errhp, ub4 position, void *valuep,
                                    sb4 value_sz, ub2 dty, void *indp, ub2 *rlenp, ub2 *rcodep, ub4 mode);
+using OCICallbackDefine = sword (*)(void *octxp, OCIDefine *defnp, ub4 iter, void **bufpp, ub4 **alenpp,
+                                    ub1 *piecep, void **indpp, ub2 **rcodep);
+using OCIDefineDynamic_t = sword (*)(OCIDefine *defnp, OCIError *errhp, void *octxp, OCICallbackDefine ocbfp);
+using OCIBreak_t = sword (*)(void *hndlp, OCIError *errhp);
+using OCIReset_t = sword (*)(void *hndlp, OCIError *errhp);
 using OCIErrorGet_t = sword (*)(void *hndlp, ub4 recordno, OraText *sqlstate, sb4 *errcodep, OraText *bufp,
                                 ub4 bufsiz, ub4 type);
 
@@ -110,6 +128,9 @@ struct Functions
     OCIAttrGet_t AttrGet;
     OCIParamGet_t ParamGet;
     OCIDefineByPos_t DefineByPos;
+    OCIDefineDynamic_t DefineDynamic;
+    OCIBreak_t Break;
+    OCIReset_t Reset;
     OCIErrorGet_t ErrorGet;
 };
 

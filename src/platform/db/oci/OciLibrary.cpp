@@ -9,8 +9,12 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
+
 namespace {
 
+// The worker threads of several connections may load the library at once.
+std::recursive_mutex g_lock;
 void *g_handle = nullptr;
 QString g_path;
 
@@ -49,6 +53,7 @@ QStringList candidates()
 
 void *handle()
 {
+    const std::lock_guard lock(g_lock);
     if (g_handle)
         return g_handle;
     QStringList tries;
@@ -75,11 +80,13 @@ void *handle()
 
 QString loadedPath()
 {
+    const std::lock_guard lock(g_lock);
     return g_path;
 }
 
 const oci::Functions &functions()
 {
+    const std::lock_guard lock(g_lock);
     static oci::Functions f{};
     static bool resolved = false;
     if (resolved)
@@ -103,6 +110,9 @@ const oci::Functions &functions()
     resolve(f.AttrGet, "OCIAttrGet");
     resolve(f.ParamGet, "OCIParamGet");
     resolve(f.DefineByPos, "OCIDefineByPos");
+    resolve(f.DefineDynamic, "OCIDefineDynamic");
+    resolve(f.Break, "OCIBreak");
+    resolve(f.Reset, "OCIReset");
     resolve(f.ErrorGet, "OCIErrorGet");
     resolved = true;
     return f;

@@ -19,19 +19,8 @@ public:
     bool loginPrompt = false;
     QStringList params;
 
-    void open() override;
-    bool connected() const override { return m_dbc != nullptr; }
-
-    void *handle() const { return m_dbc; }
     QString param(const QString &name) const;
 
-    // The driver's messages for a failed call on a handle.
-    static DbError diagnostics(short handleType, void *handle, const QString &fallback);
-
 protected:
-    void disconnectFromServer() override;
-
-private:
-    void *m_env = nullptr;
-    void *m_dbc = nullptr;
+    std::unique_ptr<Session> createSession() const override;
 };

@@ -1,35 +1,20 @@
 #pragma once
 
+#include "OdbcConnection.h"
 #include "platform/db/Query.h"
 
-#include <vector>
-
-class OdbcConnection;
-
-// A statement over ODBC. The current result stays on the driver's cursor; rows are
-// fetched from it as they are asked for and kept for going back.
+// A statement over ODBC. Its record count is what the driver says of the result
+// when it opens, or -1 when the driver cannot tell.
 class OdbcQuery : public Query
 {
     Q_OBJECT
 public:
-    explicit OdbcQuery(OdbcConnection *connection, QObject *parent = nullptr);
-    ~OdbcQuery() override;
+    explicit OdbcQuery(OdbcConnection *connection, QObject *parent = nullptr) : Query(connection, parent) {}
 
     QString databaseName;
 
-    qint64 recordCount() override { return m_recordCount; }
+    qint64 recordCount() const override { return driverCount(); }
 
 protected:
-    qint64 run(const QString &sql, bool keepResult) override;
-    void releaseResult() override;
-    qint64 fetchRows(qint64 max) override;
-    bool cellIsNull(qint64 row, int column) override;
-    QString cellText(qint64 row, int column) override;
-
-private:
-    OdbcConnection *m_odbc;
-    void *m_stmt = nullptr;
-    qint64 m_recordCount = -1;
-    std::vector<QString> m_cells; // row-major
-    std::vector<bool> m_nulls;
+    QString notConnectedMessage() const override { return QStringLiteral("No hay conexión con la base de datos"); }
 };

@@ -1,0 +1,382 @@
+#include "OdbcSession.h"
+
+#include "platform/db/RowStore.h"
+
+#include <QScopeGuard>
+#include <QStringEncoder>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Longer columns than this are read one row at a time with SQLGetData.
+constexpr SQLULEN kMaxBoundChars = 4000;
+constexpr qsizetype kRowsetBytes = 1024 * 1024;
+constexpr SQLULEN kMaxRowset = 1024;
+
+QString fromWide(const SQLWCHAR *text, qsizetype length)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text), length);
+}
+
+// A copy of text the driver manager may read past the given length: some managers
+// convert a fixed number of characters for drivers without wide entry points.
+std::vector<SQLWCHAR> wideBuffer(const QString &text)
+{
+    std::vector<SQLWCHAR> buffer(size_t(std::max<qsizetype>(text.size() + 1, 512)), 0);
+    std::copy(text.utf16(), text.utf16() + text.size(), buffer.begin());
+    return buffer;
+}
+
+bool isLongType(SQLSMALLINT type)
+{
+    return type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_LONGVARBINARY;
+}
+
+FieldKind kindOf(SQLSMALLINT type)
+{
+    switch (type) {
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return FieldKind::Integer;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return FieldKind::Decimal;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return FieldKind::Real;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return FieldKind::Date;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        return FieldKind::DateTime;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return FieldKind::Time;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return FieldKind::Binary;
+    default:
+        return FieldKind::Text;
+    }
+}
+
+// UTF-16 from the driver into a cell of UTF-8.
+class CellWriter
+{
+public:
+    void add(RowStore &store, const SQLWCHAR *text, qsizetype length)
+    {
+        const QStringView view(reinterpret_cast<const char16_t *>(text), length);
+        if (m_buffer.size() < size_t(length) * 3)
+            m_buffer.resize(size_t(length) * 3);
+        char *end = m_encoder.appendToBuffer(m_buffer.data(), view);
+        store.addCell(m_buffer.data(), end - m_buffer.data());
+    }
+
+private:
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+    std::vector<char> m_buffer;
+};
+
+// The characters a bound or fetched piece holds, never counting bytes the driver
+// left from before: an unknown length means the piece is as long as its text.
+qsizetype piece(const SQLWCHAR *buffer, SQLLEN indicator, qsizetype room)
+{
+    if (indicator == SQL_NO_TOTAL || indicator < 0 || indicator / SQLLEN(sizeof(SQLWCHAR)) > room) {
+        qsizetype n = 0;
+        while (n < room && buffer[n] != 0)
+            ++n;
+        return n;
+    }
+    return indicator / SQLLEN(sizeof(SQLWCHAR));
+}
+
+} // namespace
+
+OdbcSession::OdbcSession(QString dsn, QString user, QString password)
+    : m_dsn(std::move(dsn)), m_user(std::move(user)), m_password(std::move(password))
+{
+}
+
+OdbcSession::~OdbcSession()
+{
+    close();
+}
+
+DbError OdbcSession::diagnostics(short handleType, void *handle, const QString &fallback)
+{
+    QStringList messages;
+    SQLWCHAR state[6];
+    SQLWCHAR text[SQL_MAX_MESSAGE_LENGTH + 1];
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    for (SQLSMALLINT record = 1;; ++record) {
+        const SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &native, text, SQL_MAX_MESSAGE_LENGTH,
+                                            &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        messages.append(fromWide(text, std::clamp<qsizetype>(length, 0, SQL_MAX_MESSAGE_LENGTH)));
+    }
+    return DbError(messages.isEmpty() ? fallback : messages.join(u'\n'));
+}
+
+void OdbcSession::open()
+{
+    if (m_dbc)
+        return;
+    SQLHENV env = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        throw DbError(QStringLiteral("ODBC: no se pudo iniciar el gestor de controladores"));
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLHDBC dbc = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+        const DbError error = diagnostics(SQL_HANDLE_ENV, env, QStringLiteral("ODBC"));
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw error;
+    }
+    std::vector<SQLWCHAR> dsn = wideBuffer(m_dsn);
+    std::vector<SQLWCHAR> user = wideBuffer(m_user);
+    std::vector<SQLWCHAR> password = wideBuffer(m_password);
+    const SQLRETURN rc = SQLConnectW(dbc, dsn.data(), SQLSMALLINT(m_dsn.size()), user.data(), SQLSMALLINT(m_user.size()),
+                                     password.data(), SQLSMALLINT(m_password.size()));
+    if (!SQL_SUCCEEDED(rc)) {
+        const DbError error = diagnostics(SQL_HANDLE_DBC, dbc, QStringLiteral("No se pudo conectar con %1").arg(m_dsn));
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw error;
+    }
+    SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    m_env = env;
+    m_dbc = dbc;
+}
+
+void OdbcSession::close()
+{
+    if (!m_dbc)
+        return;
+    SQLDisconnect(m_dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+    m_dbc = nullptr;
+    m_env = nullptr;
+}
+
+void OdbcSession::cancel()
+{
+    const std::lock_guard lock(m_statementLock);
+    if (m_statement)
+        SQLCancel(m_statement);
+}
+
+qint64 OdbcSession::execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel)
+{
+    if (!m_dbc)
+        throw DbError(QStringLiteral("No hay conexión con la base de datos"));
+    SQLHSTMT stmt = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt)))
+        throw diagnostics(SQL_HANDLE_DBC, m_dbc, QStringLiteral("ODBC"));
+    {
+        const std::lock_guard lock(m_statementLock);
+        m_statement = stmt;
+    }
+    // The statement handle goes whatever happens, and never while a cancel uses it.
+    const auto release = qScopeGuard([this, stmt] {
+        {
+            const std::lock_guard lock(m_statementLock);
+            m_statement = nullptr;
+        }
+        SQLFreeStmt(stmt, SQL_CLOSE);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    });
+
+    std::vector<SQLWCHAR> text(size_t(sql.size()) + 1, 0);
+    std::copy(sql.utf16(), sql.utf16() + sql.size(), text.begin());
+    SQLRETURN rc = SQLExecDirectW(stmt, text.data(), SQLINTEGER(sql.size()));
+    qint64 affected = -1; // unknown until the driver counts something
+    bool kept = false;
+    for (;;) {
+        if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc))
+            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt, &columns);
+        if (columns > 0 && sink && !kept) {
+            kept = true;
+            readResult(stmt, *sink, cancel);
+        } else if (columns > 0) {
+            // Rows of a statement that was only executed are read, counted and dropped;
+            // drivers disagree on what SQLRowCount says of them.
+            affected = std::max<qint64>(affected, 0) + dropRows(stmt);
+        } else {
+            SQLLEN count = -1;
+            SQLRowCount(stmt, &count);
+            if (count >= 0)
+                affected = std::max<qint64>(affected, 0) + count;
+        }
+        if (cancel.requested)
+            break;
+        rc = SQLMoreResults(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+    }
+    return affected;
+}
+
+qint64 OdbcSession::dropRows(void *stmt)
+{
+    qint64 rows = 0;
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            return rows;
+        if (!SQL_SUCCEEDED(rc))
+            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+        ++rows;
+    }
+}
+
+void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &cancel)
+{
+    struct Column
+    {
+        bool isLong = false;
+        SQLLEN widthChars = 0; // room for text, terminator included
+        std::vector<SQLWCHAR> buffer;
+        std::vector<SQLLEN> indicators;
+    };
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(stmt, &count);
+    QVector<Field> fields;
+    std::vector<Column> columns(static_cast<size_t>(count));
+    bool anyLong = false;
+    qsizetype rowBytes = 0;
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
+        SQLWCHAR name[256];
+        SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeColW(stmt, c, name, 255, &nameLength, &type, &size, &digits, &nullable);
+        SQLLEN display = 0;
+        SQLColAttributeW(stmt, c, SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &display);
+        Field field;
+        field.name = fromWide(name, std::clamp<SQLSMALLINT>(nameLength, 0, 255));
+        field.memo = type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR;
+        field.kind = kindOf(type);
+        fields.append(field);
+        Column &column = columns[size_t(c - 1)];
+        // Characters beyond the basic plane take two UTF-16 units, so text gets twice its size.
+        const SQLULEN chars = std::max<SQLULEN>(size, SQLULEN(std::max<SQLLEN>(display, 0)));
+        column.isLong = isLongType(type) || chars == 0 || chars > kMaxBoundChars;
+        column.widthChars = SQLLEN(chars) * 2 + 1;
+        anyLong = anyLong || column.isLong;
+        rowBytes += column.widthChars * SQLLEN(sizeof(SQLWCHAR)) + SQLLEN(sizeof(SQLLEN));
+    }
+    SQLLEN driverCount = -1;
+    SQLRowCount(stmt, &driverCount);
+    RowStore &store = sink.begin(fields, driverCount);
+    CellWriter writer;
+
+    if (anyLong) {
+        // Long values come in pieces, one row at a time.
+        constexpr SQLLEN kChunk = 4096;
+        std::vector<SQLWCHAR> chunk(kChunk);
+        std::u16string value;
+        for (;;) {
+            const SQLRETURN rc = SQLFetch(stmt);
+            if (rc == SQL_NO_DATA)
+                return;
+            if (!SQL_SUCCEEDED(rc))
+                throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+            for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
+                value.clear();
+                bool null = false;
+                for (;;) {
+                    SQLLEN indicator = 0;
+                    const SQLRETURN g = SQLGetData(stmt, c, SQL_C_WCHAR, chunk.data(), kChunk * SQLLEN(sizeof(SQLWCHAR)),
+                                                   &indicator);
+                    if (g == SQL_NO_DATA)
+                        break;
+                    if (!SQL_SUCCEEDED(g))
+                        throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+                    if (indicator == SQL_NULL_DATA) {
+                        null = true;
+                        break;
+                    }
+                    const qsizetype got = piece(chunk.data(), indicator, kChunk - 1);
+                    value.append(reinterpret_cast<const char16_t *>(chunk.data()), size_t(got));
+                    if (g == SQL_SUCCESS)
+                        break;
+                }
+                if (null)
+                    store.addNull();
+                else
+                    writer.add(store, reinterpret_cast<const SQLWCHAR *>(value.data()), qsizetype(value.size()));
+            }
+            store.endRow();
+            sink.rowsAdded();
+            if (cancel.requested)
+                return;
+        }
+    }
+
+    // Blocks of rows into buffers bound column by column.
+    SQLULEN rowset = std::clamp<SQLULEN>(SQLULEN(kRowsetBytes / std::max<qsizetype>(rowBytes, 1)), 1, kMaxRowset);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
+        || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset), 0)))
+        rowset = 1;
+    SQLULEN fetched = 0;
+    std::vector<SQLUSMALLINT> statuses(rowset);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses.data(), 0);
+    for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
+        Column &column = columns[size_t(c - 1)];
+        column.buffer.assign(size_t(column.widthChars) * rowset, 0);
+        column.indicators.assign(rowset, 0);
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt, c, SQL_C_WCHAR, column.buffer.data(),
+                                      column.widthChars * SQLLEN(sizeof(SQLWCHAR)), column.indicators.data())))
+            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+    }
+    for (;;) {
+        fetched = 0;
+        std::fill(statuses.begin(), statuses.end(), SQLUSMALLINT(SQL_ROW_NOROW));
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            return;
+        // A failing block keeps the rows the driver says it fetched before the failure.
+        const bool failed = !SQL_SUCCEEDED(rc);
+        for (SQLULEN r = 0; r < std::min<SQLULEN>(fetched, rowset); ++r) {
+            if (statuses[r] == SQL_ROW_ERROR || (failed && statuses[r] != SQL_ROW_SUCCESS && statuses[r] != SQL_ROW_SUCCESS_WITH_INFO))
+                break;
+            if (statuses[r] == SQL_ROW_NOROW)
+                continue;
+            for (const Column &column : columns) {
+                const SQLLEN indicator = column.indicators[r];
+                if (indicator == SQL_NULL_DATA) {
+                    store.addNull();
+                    continue;
+                }
+                const SQLWCHAR *text = column.buffer.data() + size_t(r) * size_t(column.widthChars);
+                writer.add(store, text, piece(text, indicator, column.widthChars - 1));
+            }
+            store.endRow();
+            sink.rowsAdded();
+        }
+        if (failed)
+            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+        for (SQLULEN r = 0; r < std::min<SQLULEN>(fetched, rowset); ++r) {
+            if (statuses[r] == SQL_ROW_ERROR)
+                throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+        }
+        if (cancel.requested)
+            return;
+    }
+}

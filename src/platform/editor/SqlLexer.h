@@ -1,0 +1,21 @@
+#pragma once
+
+#include <Qsci/qscilexersql.h>
+
+// SQL highlighting with the keywords of the server the editor talks to.
+class SqlLexer : public QsciLexerSQL
+{
+    Q_OBJECT
+public:
+    enum class Dialect { Common, MySql, Oracle };
+
+    explicit SqlLexer(QObject *parent = nullptr);
+
+    Dialect dialect() const { return m_dialect; }
+    void setDialect(Dialect dialect);
+
+    const char *keywords(int set) const override;
+
+private:
+    Dialect m_dialect = Dialect::Common;
+};

@@ -1,0 +1,367 @@
+#include "Exportacion.h"
+
+#include "platform/Error.h"
+#include "platform/db/Query.h"
+#include "platform/db/RowStore.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QCoreApplication>
+
+#include <xlsxwriter.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+struct Exportacion::Estado
+{
+    std::shared_ptr<const RowStore> filas;
+    QVector<Field> campos;
+    QString ruta;
+    Formato formato = Formato::CsvComa;
+    std::mutex cerrojo;
+    std::condition_variable avisos;
+    bool completa = false;
+    std::atomic<bool> cancelar{false};
+};
+
+namespace {
+
+// Raised inside the writer when the user stops the export.
+struct Cancelada
+{
+};
+
+// What the writers have in common: the rows in order, waiting for more while the
+// result is still arriving.
+class Lector
+{
+public:
+    Lector(const RowStore &filas, std::mutex &cerrojo, std::condition_variable &avisos, const bool &completa,
+           const std::atomic<bool> &cancelar)
+        : m_lector(filas), m_filas(filas), m_cerrojo(cerrojo), m_avisos(avisos), m_completa(completa),
+          m_cancelar(cancelar)
+    {
+    }
+
+    bool siguiente()
+    {
+        for (;;) {
+            if (m_cancelar)
+                throw Cancelada();
+            if (m_lector.next())
+                return true;
+            std::unique_lock bloqueo(m_cerrojo);
+            if (m_completa && m_lector.row() + 1 >= m_filas.rowCount())
+                return false;
+            m_avisos.wait_for(bloqueo, std::chrono::milliseconds(100));
+        }
+    }
+    const RowStore::Cell &operator[](int c) const { return m_lector[c]; }
+    qint64 fila() const { return m_lector.row(); }
+
+private:
+    RowStore::Reader m_lector;
+    const RowStore &m_filas;
+    std::mutex &m_cerrojo;
+    std::condition_variable &m_avisos;
+    const bool &m_completa;
+    const std::atomic<bool> &m_cancelar;
+};
+
+void campoCsv(QByteArray &salida, QByteArrayView valor, char separador)
+{
+    bool comillas = false;
+    for (const char c : valor) {
+        if (c == separador || c == '"' || c == '\r' || c == '\n') {
+            comillas = true;
+            break;
+        }
+    }
+    if (!comillas) {
+        salida.append(valor.data(), valor.size());
+        return;
+    }
+    salida.append('"');
+    for (const char c : valor) {
+        if (c == '"')
+            salida.append('"');
+        salida.append(c);
+    }
+    salida.append('"');
+}
+
+// A number an Excel cell can hold as it is: up to 15 significant digits.
+bool numeroExacto(QByteArrayView texto, double &valor)
+{
+    int digitos = 0;
+    for (const char c : texto) {
+        if (c >= '0' && c <= '9')
+            ++digitos;
+        else if (c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E')
+            return false;
+    }
+    if (digitos == 0 || digitos > 15)
+        return false;
+    bool ok = false;
+    valor = QByteArray(texto.data(), texto.size()).toDouble(&ok);
+    return ok;
+}
+
+bool fechaHora(QByteArrayView texto, FieldKind tipo, lxw_datetime &valor)
+{
+    const QString t = QString::fromLatin1(texto.data(), texto.size());
+    if (tipo == FieldKind::Date) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (!d.isValid() || d.year() < 1900)
+            return false;
+        valor = {d.year(), d.month(), d.day(), 0, 0, 0};
+        return true;
+    }
+    if (tipo == FieldKind::Time) {
+        const QTime h = QTime::fromString(t, Qt::ISODateWithMs);
+        if (!h.isValid())
+            return false;
+        valor = {0, 0, 0, h.hour(), h.minute(), h.second() + h.msec() / 1000.0};
+        return true;
+    }
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid() || dt.date().year() < 1900)
+        return false;
+    const QTime h = dt.time();
+    valor = {dt.date().year(), dt.date().month(), dt.date().day(), h.hour(), h.minute(), h.second() + h.msec() / 1000.0};
+    return true;
+}
+
+} // namespace
+
+Exportacion *Exportacion::pedirYEmpezar(QWidget *ventana, Query *consulta)
+{
+    const QString csvComa = QStringLiteral("CSV separado por comas (*.csv)");
+    const QString csvPuntoYComa = QStringLiteral("CSV separado por punto y coma (*.csv)");
+    const QString excel = QStringLiteral("Libro de Excel (*.xlsx)");
+    QFileDialog dialogo(ventana);
+    dialogo.setObjectName(QStringLiteral("dlExportar"));
+    dialogo.setOption(QFileDialog::DontUseNativeDialog);
+    dialogo.setWindowTitle(QStringLiteral("Exportar resultado..."));
+    dialogo.setAcceptMode(QFileDialog::AcceptSave);
+    dialogo.setNameFilters({csvComa, csvPuntoYComa, excel});
+    dialogo.setDefaultSuffix(QStringLiteral("csv"));
+    QObject::connect(&dialogo, &QFileDialog::filterSelected, &dialogo, [&](const QString &filtro) {
+        dialogo.setDefaultSuffix(filtro == excel ? QStringLiteral("xlsx") : QStringLiteral("csv"));
+    });
+    if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
+        return nullptr;
+    const QString filtro = dialogo.selectedNameFilter();
+    const Formato formato = filtro == excel ? Formato::Xlsx
+                            : filtro == csvPuntoYComa ? Formato::CsvPuntoYComa
+                                                     : Formato::CsvComa;
+    return new Exportacion(consulta, dialogo.selectedFiles().constFirst(), formato, ventana);
+}
+
+Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, QObject *parent)
+    : QObject(parent), m_estado(std::make_shared<Estado>())
+{
+    m_estado->filas = consulta->store();
+    m_estado->campos.reserve(consulta->fieldCount());
+    for (int c = 0; c < consulta->fieldCount(); ++c)
+        m_estado->campos.append(consulta->field(c));
+    m_estado->ruta = ruta;
+    m_estado->formato = formato;
+    m_estado->completa = !consulta->running() || !m_estado->filas;
+
+    // The rows still arriving wake the writer; the end of the result lets it finish.
+    const auto avisar = [estado = m_estado](bool fin) {
+        {
+            const std::lock_guard bloqueo(estado->cerrojo);
+            estado->completa = estado->completa || fin;
+        }
+        estado->avisos.notify_all();
+    };
+    connect(consulta, &Query::rowsArrived, this, [avisar] { avisar(false); });
+    for (auto senal : {&Query::finished, &Query::cancelled, &Query::aboutToChange})
+        connect(consulta, senal, this, [avisar] { avisar(true); });
+    connect(consulta, &Query::failed, this, [avisar] { avisar(true); });
+
+    const QPointer<Exportacion> yo(this);
+    auto responder = [yo](std::function<void(Exportacion *)> fn) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [yo, fn] {
+                if (yo)
+                    fn(yo.data());
+            },
+            Qt::QueuedConnection);
+    };
+    m_hilo = std::thread([estado = m_estado, responder] {
+        qint64 escritas = 0;
+        QElapsedTimer reloj;
+        reloj.start();
+        auto avance = [&](qint64 filas) {
+            escritas = filas;
+            if (reloj.elapsed() >= 100) {
+                reloj.restart();
+                responder([filas](Exportacion *e) { emit e->progreso(filas); });
+            }
+        };
+        const QString ruta = estado->ruta;
+        try {
+            if (!estado->filas)
+                throw FileError(QStringLiteral("No hay ningún resultado que exportar."));
+            Lector lector(*estado->filas, estado->cerrojo, estado->avisos, estado->completa, estado->cancelar);
+            const int columnas = int(estado->campos.size());
+            if (estado->formato != Formato::Xlsx) {
+                const char separador = estado->formato == Formato::CsvComa ? ',' : ';';
+                QSaveFile fichero(ruta);
+                if (!fichero.open(QIODevice::WriteOnly))
+                    throw FileError(QStringLiteral("Cannot create file %1").arg(ruta));
+                QByteArray bloque;
+                const auto volcar = [&] {
+                    if (fichero.write(bloque) != bloque.size())
+                        throw FileError(QStringLiteral("Unable to write to %1").arg(ruta));
+                    bloque.truncate(0);
+                };
+                for (int c = 0; c < columnas; ++c) {
+                    if (c > 0)
+                        bloque.append(separador);
+                    campoCsv(bloque, estado->campos[c].name.toUtf8(), separador);
+                }
+                bloque.append("\r\n");
+                try {
+                    while (lector.siguiente()) {
+                        for (int c = 0; c < columnas; ++c) {
+                            if (c > 0)
+                                bloque.append(separador);
+                            if (!lector[c].null)
+                                campoCsv(bloque, lector[c].bytes, separador);
+                        }
+                        bloque.append("\r\n");
+                        if (bloque.size() >= 256 * 1024)
+                            volcar();
+                        avance(lector.fila() + 1);
+                    }
+                    volcar();
+                } catch (...) {
+                    fichero.cancelWriting();
+                    throw;
+                }
+                if (!fichero.commit())
+                    throw FileError(QStringLiteral("Unable to write to %1").arg(ruta));
+            } else {
+                // The workbook is written beside its place and renamed when whole.
+                const QFileInfo destino(ruta);
+                QTemporaryFile aparte(destino.absolutePath() + QStringLiteral("/.") + destino.fileName()
+                                      + QStringLiteral(".XXXXXX"));
+                if (!aparte.open())
+                    throw FileError(QStringLiteral("Cannot create file %1").arg(ruta));
+                const QByteArray nombreAparte = QFile::encodeName(aparte.fileName());
+                const QByteArray temporales = QFile::encodeName(QDir::tempPath());
+                lxw_workbook_options opciones{};
+                opciones.constant_memory = LXW_TRUE;
+                opciones.tmpdir = const_cast<char *>(temporales.constData());
+                lxw_workbook *libro = workbook_new_opt(nombreAparte.constData(), &opciones);
+                if (!libro)
+                    throw FileError(QStringLiteral("Cannot create file %1").arg(ruta));
+                lxw_worksheet *hoja = workbook_add_worksheet(libro, nullptr);
+                lxw_format *negrita = workbook_add_format(libro);
+                format_set_bold(negrita);
+                lxw_format *fecha = workbook_add_format(libro);
+                format_set_num_format(fecha, "yyyy-mm-dd");
+                lxw_format *fechaHoraFormato = workbook_add_format(libro);
+                format_set_num_format(fechaHoraFormato, "yyyy-mm-dd hh:mm:ss");
+                lxw_format *hora = workbook_add_format(libro);
+                format_set_num_format(hora, "hh:mm:ss");
+                try {
+                    for (int c = 0; c < columnas; ++c)
+                        worksheet_write_string(hoja, 0, lxw_col_t(c), estado->campos[c].name.toUtf8().constData(),
+                                               negrita);
+                    QByteArray texto;
+                    while (lector.siguiente()) {
+                        const qint64 fila = lector.fila() + 1;
+                        if (fila >= LXW_ROW_MAX)
+                            throw FileError(QStringLiteral("El resultado tiene más filas de las que admite una hoja de "
+                                                           "Excel (%1).")
+                                                .arg(LXW_ROW_MAX - 1));
+                        for (int c = 0; c < columnas; ++c) {
+                            const RowStore::Cell &celda = lector[c];
+                            if (celda.null)
+                                continue;
+                            const FieldKind tipo = estado->campos[c].kind;
+                            double numero = 0;
+                            lxw_datetime momento{};
+                            if ((tipo == FieldKind::Integer || tipo == FieldKind::Decimal || tipo == FieldKind::Real)
+                                && numeroExacto(celda.bytes, numero)) {
+                                worksheet_write_number(hoja, lxw_row_t(fila), lxw_col_t(c), numero, nullptr);
+                            } else if ((tipo == FieldKind::Date || tipo == FieldKind::DateTime || tipo == FieldKind::Time)
+                                       && fechaHora(celda.bytes, tipo, momento)) {
+                                worksheet_write_datetime(hoja, lxw_row_t(fila), lxw_col_t(c), &momento,
+                                                         tipo == FieldKind::Date   ? fecha
+                                                         : tipo == FieldKind::Time ? hora
+                                                                                   : fechaHoraFormato);
+                            } else {
+                                // A cell holds at most what Excel allows.
+                                QString valor = QString::fromUtf8(celda.bytes);
+                                if (valor.size() > kMaxExcelChars)
+                                    valor.truncate(kMaxExcelChars);
+                                texto = valor.toUtf8();
+                                worksheet_write_string(hoja, lxw_row_t(fila), lxw_col_t(c), texto.constData(), nullptr);
+                            }
+                        }
+                        avance(fila);
+                    }
+                } catch (...) {
+                    lxw_workbook_free(libro);
+                    throw;
+                }
+                if (workbook_close(libro) != LXW_NO_ERROR)
+                    throw FileError(QStringLiteral("Unable to write to %1").arg(ruta));
+                if (std::rename(nombreAparte.constData(), QFile::encodeName(ruta).constData()) != 0)
+                    throw FileError(QStringLiteral("Unable to write to %1").arg(ruta));
+                aparte.setAutoRemove(false);
+            }
+            responder([escritas](Exportacion *e) {
+                emit e->terminada(escritas);
+                e->deleteLater();
+            });
+        } catch (const Cancelada &) {
+            responder([](Exportacion *e) {
+                emit e->cancelada();
+                e->deleteLater();
+            });
+        } catch (const Error &error) {
+            const QString mensaje = error.message();
+            responder([mensaje](Exportacion *e) {
+                emit e->fallida(mensaje);
+                e->deleteLater();
+            });
+        } catch (...) {
+            responder([](Exportacion *e) {
+                emit e->fallida(QStringLiteral("Error desconocido"));
+                e->deleteLater();
+            });
+        }
+    });
+}
+
+Exportacion::~Exportacion()
+{
+    cancelar();
+    if (m_hilo.joinable())
+        m_hilo.join();
+}
+
+void Exportacion::cancelar()
+{
+    m_estado->cancelar = true;
+    m_estado->avisos.notify_all();
+}

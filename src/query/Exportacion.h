@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <thread>
+
+class Query;
+class QWidget;
+
+// Writes the whole current result of a query to a CSV file (RFC 4180, UTF-8, with a
+// header row) or to an Excel workbook, on a thread of its own that reads the row
+// store as it fills. The file appears only when it is complete: it is written aside
+// and renamed, and a cancelled or failed export leaves nothing behind.
+class Exportacion : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Formato { CsvComa, CsvPuntoYComa, Xlsx };
+
+    // Asks where and how to save, then starts; null when the user gives up.
+    static Exportacion *pedirYEmpezar(QWidget *ventana, Query *consulta);
+
+    Exportacion(Query *consulta, const QString &ruta, Formato formato, QObject *parent = nullptr);
+    ~Exportacion() override;
+
+    void cancelar();
+
+    static constexpr int kMaxExcelChars = 32767;
+
+signals:
+    void progreso(qint64 filas);
+    void terminada(qint64 filas);
+    void cancelada();
+    void fallida(const QString &mensaje);
+
+private:
+    struct Estado;
+    std::shared_ptr<Estado> m_estado;
+    std::thread m_hilo;
+};
