@@ -1,10 +1,11 @@
 // Opens a query through the program's data layer and grid model, as F9 does, and
-// waits until every row is in the model. Connection from TARVENIX_MYSQL_* variables;
-// the SQL as the first argument. Prints when the first rows reached the model and
-// when the last did.
+// waits until every row is in the model. Native MySQL from the TARVENIX_MYSQL_*
+// variables, or "--odbc DSN" first for ODBC; then the SQL. Prints when the first rows
+// reached the model and when the last did.
 #include "ConexionPruebas.h"
 #include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlQuery.h"
+#include "platform/db/odbc/OdbcQuery.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,12 +15,24 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "uso: bench_rejilla SQL\n");
+    const bool odbc = argc > 3 && QByteArray(argv[1]) == "--odbc";
+    if (argc < 2 || (QByteArray(argv[1]) == "--odbc" && !odbc)) {
+        std::fprintf(stderr, "uso: bench_rejilla [--odbc DSN] SQL\n");
         return 2;
     }
-    MySqlConnection conexion;
-    prepararConexionDePruebas(conexion);
+    std::unique_ptr<Connection> laConexion;
+    if (odbc) {
+        auto *c = new OdbcConnection;
+        c->params = {QStringLiteral("USER NAME=") + qEnvironmentVariable("TARVENIX_MYSQL_USER"),
+                     QStringLiteral("PASSWORD=") + qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD"),
+                     QStringLiteral("ODBC DSN=") + QString::fromLocal8Bit(argv[2])};
+        laConexion.reset(c);
+    } else {
+        auto *c = new MySqlConnection;
+        prepararConexionDePruebas(*c);
+        laConexion.reset(c);
+    }
+    Connection &conexion = *laConexion;
     bool abierta = false;
     QObject::connect(&conexion, &Connection::opened, [&] { abierta = true; app.quit(); });
     QObject::connect(&conexion, &Connection::openFailed, [&](const QString &e) {
@@ -30,7 +43,12 @@ int main(int argc, char **argv)
     if (app.exec() != 0 || !abierta)
         return 1;
 
-    MySqlQuery consulta(&conexion);
+    std::unique_ptr<Query> laConsulta;
+    if (odbc)
+        laConsulta = std::make_unique<OdbcQuery>(static_cast<OdbcConnection *>(&conexion));
+    else
+        laConsulta = std::make_unique<MySqlQuery>(static_cast<MySqlConnection *>(&conexion));
+    Query &consulta = *laConsulta;
     QueryModel rejilla(&consulta);
     QElapsedTimer reloj;
     qint64 primeras = -1;
@@ -43,7 +61,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(e));
         app.exit(1);
     });
-    consulta.sql = {QString::fromUtf8(argv[1])};
+    consulta.sql = {QString::fromUtf8(argv[odbc ? 3 : 1])};
     reloj.start();
     consulta.open();
     if (app.exec() != 0)

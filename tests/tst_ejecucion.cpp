@@ -108,6 +108,7 @@ class PruebaEjecucion : public QObject
 
 private slots:
     void initTestCase() { prepararAplicacion(*qApp); }
+    void init() { QFile::remove(TformMenuPrincipal::rutaUltimaSQL()); }
 
     void mensajesSinConexion()
     {

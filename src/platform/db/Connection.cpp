@@ -2,6 +2,10 @@
 
 #include <QThread>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -212,6 +216,12 @@ void Connection::post(std::function<void(const JobContext &)> work, std::functio
         m_worker = new ConnectionWorker(m_gate);
         m_worker->moveToThread(m_thread);
         connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+        // Reading rows must not take the processor from the window.
+        connect(m_thread, &QThread::started, m_worker, [] {
+#ifdef Q_OS_LINUX
+            setpriority(PRIO_PROCESS, 0, 5);
+#endif
+        }, Qt::DirectConnection);
         m_thread->start();
     }
     if (busy && m_busy++ == 0)

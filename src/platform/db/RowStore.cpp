@@ -5,25 +5,61 @@
 #include <cstring>
 #include <new>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr qsizetype kLargePage = 2 * 1024 * 1024;
+
+// Large arenas sit on large pages where the system offers them: filling fresh memory
+// is bound by page faults, and a large page takes one fault instead of 512.
+char *allocateArena(qsizetype bytes)
+{
+    if (bytes < kLargePage)
+        return static_cast<char *>(std::malloc(size_t(bytes)));
+    auto *data = static_cast<char *>(std::aligned_alloc(size_t(kLargePage), size_t(bytes)));
+#ifdef Q_OS_LINUX
+    if (data)
+        madvise(data, size_t(bytes), MADV_HUGEPAGE);
+#endif
+    return data;
+}
+
+} // namespace
+
 struct RowStore::Block
 {
     Block(qint64 first, qsizetype bytes) : firstRow(first), capacity(bytes)
     {
-        data = static_cast<char *>(std::malloc(size_t(bytes)));
+        data = allocateArena(bytes);
         if (!data)
             throw std::bad_alloc();
     }
     ~Block() { std::free(data); }
 
+    // Where group g starts; the entries grow down from the arena's end.
+    quint32 groupStart(qint64 g) const
+    {
+        quint32 start = 0;
+        std::memcpy(&start, data + capacity - 4 * (g + 1), 4);
+        return start;
+    }
+    void setGroupStart(qint64 g, quint32 start) { std::memcpy(data + capacity - 4 * (g + 1), &start, 4); }
+    qsizetype room() const { return capacity - 4 * ((rows + kGroup - 1) / kGroup) - used; }
+
     const qint64 firstRow;
     const qsizetype capacity;
     char *data;
     qsizetype used = 0;
-    int rows = 0; // written by the filling thread only
-    quint32 starts[kMaxRowsPerBlock / kStride] = {};
+    qint64 rows = 0; // written by the filling thread only
 };
 
 namespace {
+
+constexpr quint64 kNull = 0;
+constexpr quint64 kSame = 1;
 
 inline int varintSize(quint64 v)
 {
@@ -58,73 +94,115 @@ inline const char *readVarint(const char *p, quint64 &v)
     }
 }
 
+// Reads one cell; "the same as above" leaves the cell as the row above had it.
+inline const char *readCell(const char *p, RowStore::Cell &cell)
+{
+    quint64 prefix = 0;
+    p = readVarint(p, prefix);
+    if (prefix == kSame)
+        return p;
+    cell.null = prefix == kNull;
+    const qsizetype length = prefix == kNull ? 0 : qsizetype(prefix - 2);
+    cell.bytes = QByteArrayView(p, length);
+    return p + length;
+}
+
 } // namespace
 
-RowStore::RowStore(int columns) : m_columns(std::max(columns, 1)) {}
+RowStore::RowStore(int columns) : m_columns(std::max(columns, 1))
+{
+    m_row.reserve(size_t(m_columns));
+    m_above.reserve(size_t(m_columns));
+}
 
 RowStore::~RowStore() = default;
 
-void RowStore::reserve(qsizetype bytes)
-{
-    Block *block = m_current;
-    if (block && block->used + bytes <= block->capacity)
-        return;
-    // The row being added moves whole to a new block; published bytes stay where they are.
-    const qsizetype partial = block ? block->used - m_rowStart : 0;
-    auto fresh = std::make_unique<Block>(m_complete, std::max(kArenaBytes, partial + bytes));
-    if (partial > 0)
-        std::memcpy(fresh->data, block->data + m_rowStart, size_t(partial));
-    fresh->used = partial;
-    if (block)
-        block->used = m_rowStart;
-    m_rowStart = 0;
-    m_current = fresh.get();
-    m_bytes.fetch_add(fresh->capacity, std::memory_order_relaxed);
-    const QMutexLocker lock(&m_blocksLock);
-    m_blocks.push_back(std::move(fresh));
-}
-
 void RowStore::addCell(const char *data, qsizetype length)
 {
-    if (m_cellsInRow == 0 && m_current && m_current->rows >= kMaxRowsPerBlock) {
-        m_current = nullptr;
-        m_rowStart = 0;
-    }
-    const quint64 prefix = quint64(length) + 1;
-    reserve(varintSize(prefix) + length);
-    if (m_cellsInRow == 0)
-        m_rowStart = m_current->used;
-    char *p = writeVarint(m_current->data + m_current->used, prefix);
-    if (length > 0)
-        std::memcpy(p, data, size_t(length));
-    m_current->used = (p - m_current->data) + length;
-    ++m_cellsInRow;
+    const qsizetype offset = qsizetype(m_rowBytes.size());
+    m_rowBytes.insert(m_rowBytes.end(), data, data + length);
+    m_row.push_back({offset, length});
 }
 
 void RowStore::addNull()
 {
-    if (m_cellsInRow == 0 && m_current && m_current->rows >= kMaxRowsPerBlock) {
-        m_current = nullptr;
-        m_rowStart = 0;
-    }
-    reserve(1);
-    if (m_cellsInRow == 0)
-        m_rowStart = m_current->used;
-    m_current->data[m_current->used++] = 0;
-    ++m_cellsInRow;
+    m_row.push_back({0, -1});
+}
+
+RowStore::Block *RowStore::newBlock(qsizetype rowBytes)
+{
+    // A small first arena for small results; then arenas of whole large pages.
+    const qsizetype wanted = m_blocks.empty() ? kFirstArenaBytes : kArenaBytes;
+    const qsizetype needed = rowBytes + 64;
+    const qsizetype bytes = needed <= wanted ? wanted : (needed + kArenaBytes - 1) / kArenaBytes * kArenaBytes;
+    auto fresh = std::make_unique<Block>(m_complete, bytes);
+    Block *block = fresh.get();
+    m_bytes.fetch_add(block->capacity, std::memory_order_relaxed);
+    const QMutexLocker lock(&m_blocksLock);
+    m_blocks.push_back(std::move(fresh));
+    return block;
 }
 
 void RowStore::endRow()
 {
-    while (m_cellsInRow < m_columns)
+    while (int(m_row.size()) < m_columns)
         addNull();
+    // A row whose group started in this arena may point to the row above.
     Block *block = m_current;
-    if (block->rows % kStride == 0)
-        block->starts[block->rows / kStride] = quint32(m_rowStart);
+    bool groupStart = !block || block->rows % kGroup == 0;
+    const auto size = [&](bool whole) {
+        qsizetype bytes = whole ? 4 : 0;
+        for (int c = 0; c < m_columns; ++c) {
+            const Pending &cell = m_row[size_t(c)];
+            if (!whole && cell.length == m_above[size_t(c)].length
+                && (cell.length <= 0
+                    || std::memcmp(m_rowBytes.data() + cell.offset, block->data + m_above[size_t(c)].offset,
+                                   size_t(cell.length))
+                           == 0))
+                bytes += 1;
+            else
+                bytes += cell.length < 0 ? 1 : varintSize(quint64(cell.length) + 2) + cell.length;
+        }
+        return bytes;
+    };
+    qsizetype bytes = size(groupStart);
+    if (!block || bytes > block->room()) {
+        groupStart = true;
+        bytes = size(true);
+        if (!block || bytes > block->room())
+            block = m_current = newBlock(bytes);
+    }
+
+    const qint64 index = block->rows;
+    if (groupStart)
+        block->setGroupStart(index / kGroup, quint32(block->used));
+    char *p = block->data + block->used;
+    m_above.resize(size_t(m_columns));
+    for (int c = 0; c < m_columns; ++c) {
+        const Pending &cell = m_row[size_t(c)];
+        Pending &above = m_above[size_t(c)];
+        if (!groupStart && cell.length == above.length
+            && (cell.length <= 0
+                || std::memcmp(m_rowBytes.data() + cell.offset, block->data + above.offset, size_t(cell.length)) == 0)) {
+            p = writeVarint(p, kSame);
+            continue;
+        }
+        if (cell.length < 0) {
+            p = writeVarint(p, kNull);
+            above = {0, -1};
+            continue;
+        }
+        p = writeVarint(p, quint64(cell.length) + 2);
+        if (cell.length > 0)
+            std::memcpy(p, m_rowBytes.data() + cell.offset, size_t(cell.length));
+        above = {p - block->data, cell.length};
+        p += cell.length;
+    }
+    block->used = p - block->data;
     ++block->rows;
     ++m_complete;
-    m_cellsInRow = 0;
-    m_rowStart = block->used;
+    m_row.clear();
+    m_rowBytes.clear();
 }
 
 void RowStore::publish()
@@ -140,27 +218,6 @@ const RowStore::Block *RowStore::blockOf(qint64 row) const
     return it == m_blocks.begin() ? nullptr : std::prev(it)->get();
 }
 
-const char *RowStore::readCell(const char *p, Cell &cell)
-{
-    quint64 prefix = 0;
-    p = readVarint(p, prefix);
-    cell.null = prefix == 0;
-    const qsizetype length = prefix == 0 ? 0 : qsizetype(prefix - 1);
-    cell.bytes = QByteArrayView(p, length);
-    return p + length;
-}
-
-const char *RowStore::skipCells(const char *p, int cells)
-{
-    for (int i = 0; i < cells; ++i) {
-        quint64 prefix = 0;
-        p = readVarint(p, prefix);
-        if (prefix > 0)
-            p += prefix - 1;
-    }
-    return p;
-}
-
 RowStore::Cell RowStore::cell(qint64 row, int column) const
 {
     Cell result;
@@ -169,10 +226,19 @@ RowStore::Cell RowStore::cell(qint64 row, int column) const
     const Block *block = blockOf(row);
     if (!block)
         return result;
+    // From the group's first row, whose values are whole, down to the row asked for.
     const qint64 index = row - block->firstRow;
-    const char *p = block->data + block->starts[index / kStride];
-    p = skipCells(p, int(index % kStride) * m_columns + column);
-    readCell(p, result);
+    const char *p = block->data + block->groupStart(index / kGroup);
+    for (qint64 r = index - index % kGroup; r <= index; ++r) {
+        for (int c = 0; c < m_columns; ++c) {
+            if (c == column) {
+                p = readCell(p, result);
+            } else {
+                Cell skipped;
+                p = readCell(p, skipped);
+            }
+        }
+    }
     return result;
 }
 
@@ -188,7 +254,7 @@ bool RowStore::Reader::next()
     ++m_row;
     if (!m_next || m_row >= m_blockEnd) {
         // Rows of one block follow each other; a new block, or the end of what was
-        // published when the block was looked up, needs a lookup.
+        // published when the block was looked up, needs a lookup from the group's start.
         const QMutexLocker lock(&m_store.m_blocksLock);
         const auto &blocks = m_store.m_blocks;
         const auto it = std::upper_bound(blocks.begin(), blocks.end(), m_row,
@@ -198,8 +264,11 @@ bool RowStore::Reader::next()
         const Block *block = std::prev(it)->get();
         m_blockEnd = it == blocks.end() ? m_store.rowCount() : (*it)->firstRow;
         const qint64 index = m_row - block->firstRow;
-        m_next = block->data + block->starts[index / kStride];
-        m_next = skipCells(m_next, int(index % kStride) * m_store.m_columns);
+        m_next = block->data + block->groupStart(index / kGroup);
+        for (qint64 r = index - index % kGroup; r < index; ++r) {
+            for (Cell &c : m_cells)
+                m_next = readCell(m_next, c);
+        }
     }
     for (Cell &c : m_cells)
         m_next = readCell(m_next, c);

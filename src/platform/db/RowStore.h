@@ -8,10 +8,11 @@
 #include <vector>
 
 // The rows of one result, filled by the connection's worker while the window reads
-// them. Rows live in blocks: one contiguous byte arena each, where a cell is a
-// length prefix (a base-128 varint of length + 1; 0 marks NULL) followed by its
-// bytes, with the start of every 16th row noted. Rows become visible to readers
-// only once complete (publish), and published bytes never move.
+// them. Rows live in blocks: one contiguous byte arena each, where a cell is a length
+// prefix (a base-128 varint: 0 for NULL, 1 for "the same as the cell above", length + 2
+// otherwise) followed by its bytes. Rows go in groups of 16; the first row of a group
+// holds every value whole, and the arena's end keeps where each group starts. Rows
+// become visible to readers only once complete (publish), and published bytes never move.
 class RowStore
 {
 public:
@@ -23,7 +24,7 @@ public:
     int columnCount() const { return m_columns; }
     // Rows readers may read; safe from any thread.
     qint64 rowCount() const { return m_published.load(std::memory_order_acquire); }
-    // Bytes held in arenas, for progress and memory figures.
+    // Bytes the arenas hold, for memory figures.
     qint64 byteCount() const { return m_bytes.load(std::memory_order_relaxed); }
 
     // A cell of a published row: null, or its bytes (valid while the store lives).
@@ -34,7 +35,7 @@ public:
     };
     Cell cell(qint64 row, int column) const;
 
-    // Reads published rows in order without a lookup per cell.
+    // Reads published rows in order without a lookup per row.
     class Reader
     {
     public:
@@ -52,10 +53,9 @@ public:
         std::vector<Cell> m_cells;
     };
 
-    // Filling, from one thread at a time.
+    // Filling, from one thread at a time: the cells of a row, then endRow().
     void addCell(const char *data, qsizetype length);
     void addNull();
-    // The row whose cells were added becomes complete; it is published at the next publish().
     void endRow();
     // Makes every complete row visible to readers.
     void publish();
@@ -63,21 +63,27 @@ public:
 
 private:
     struct Block;
-    static constexpr int kStride = 16;
-    static constexpr int kMaxRowsPerBlock = 64 * 1024;
-    static constexpr qsizetype kArenaBytes = 1024 * 1024;
+    static constexpr int kGroup = 16;
+    static constexpr qsizetype kFirstArenaBytes = 64 * 1024 - 64;
+    static constexpr qsizetype kArenaBytes = 2 * 1024 * 1024;
 
-    void reserve(qsizetype bytes);
     const Block *blockOf(qint64 row) const;
-    static const char *skipCells(const char *p, int cells);
-    static const char *readCell(const char *p, Cell &cell);
+    Block *newBlock(qsizetype rowBytes);
 
     const int m_columns;
     mutable QMutex m_blocksLock; // guards the block list, not the blocks' published bytes
     std::vector<std::unique_ptr<Block>> m_blocks;
     Block *m_current = nullptr;
-    qsizetype m_rowStart = 0; // where the row being added starts in the current arena
-    int m_cellsInRow = 0;
+    // The row being added, before it goes into an arena.
+    std::vector<char> m_rowBytes;
+    struct Pending
+    {
+        qsizetype offset;
+        qsizetype length; // -1 for NULL
+    };
+    std::vector<Pending> m_row;
+    // The previous row's values in the current arena, for "the same as above".
+    std::vector<Pending> m_above;
     qint64 m_complete = 0;
     std::atomic<qint64> m_published{0};
     std::atomic<qint64> m_bytes{0};

@@ -1,5 +1,6 @@
 #include "OdbcSession.h"
 
+#include "platform/TextCodec.h"
 #include "platform/db/RowStore.h"
 
 #include <QScopeGuard>
@@ -14,8 +15,10 @@
 
 namespace {
 
-// Longer columns than this are read one row at a time with SQLGetData.
+// Longer columns than this are long: bound with a piece of kLongPieceChars, the rest
+// of a longer value read with SQLGetData.
 constexpr SQLULEN kMaxBoundChars = 4000;
+constexpr SQLLEN kLongPieceChars = 2048;
 constexpr qsizetype kRowsetBytes = 1024 * 1024;
 constexpr SQLULEN kMaxRowset = 1024;
 
@@ -84,7 +87,20 @@ public:
         store.addCell(m_buffer.data(), end - m_buffer.data());
     }
 
+    // Narrow text: UTF-8 as it is, anything else read as Windows-1252.
+    void addNarrow(RowStore &store, QByteArrayView bytes)
+    {
+        if (TextCodec::isUtf8(bytes)) {
+            store.addCell(bytes.data(), bytes.size());
+            return;
+        }
+        m_latin.truncate(0);
+        TextCodec::appendWindows1252AsUtf8(m_latin, bytes);
+        store.addCell(m_latin.constData(), m_latin.size());
+    }
+
 private:
+    QByteArray m_latin;
     QStringEncoder m_encoder{QStringEncoder::Utf8};
     std::vector<char> m_buffer;
 };
@@ -157,6 +173,12 @@ void OdbcSession::open()
         throw error;
     }
     SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    SQLWCHAR driver[256] = {};
+    SQLSMALLINT driverLength = 0;
+    SQLGetInfoW(dbc, SQL_DRIVER_NAME, driver, sizeof driver - sizeof(SQLWCHAR), &driverLength);
+    const QString driverName = fromWide(driver, std::clamp<qsizetype>(driverLength / 2, 0, 255)).toLower();
+    m_narrowUtf8 = driverName.contains(QLatin1String("maodbc")) || driverName.contains(QLatin1String("myodbc"))
+                   || driverName.contains(QLatin1String("sqlite3odbc"));
     m_env = env;
     m_dbc = dbc;
 }
@@ -251,9 +273,14 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
     {
         bool isLong = false;
         SQLLEN widthChars = 0; // room for text, terminator included
-        std::vector<SQLWCHAR> buffer;
+        SQLLEN widthBytes = 0;
+        std::vector<char> buffer;
         std::vector<SQLLEN> indicators;
     };
+    // Drivers known to hand narrow text over as UTF-8 skip a conversion on both sides;
+    // a narrow value that is not UTF-8 after all reads as Windows-1252.
+    const bool narrow = m_narrowUtf8;
+    const SQLLEN unit = narrow ? 1 : SQLLEN(sizeof(SQLWCHAR));
     SQLSMALLINT count = 0;
     SQLNumResultCols(stmt, &count);
     QVector<Field> fields;
@@ -273,23 +300,52 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
         field.kind = kindOf(type);
         fields.append(field);
         Column &column = columns[size_t(c - 1)];
-        // Characters beyond the basic plane take two UTF-16 units, so text gets twice its size.
+        // Characters beyond the basic plane take two UTF-16 units, so text gets twice its size;
+        // a long value gets a piece of that size, and the rest when it does not fit.
         const SQLULEN chars = std::max<SQLULEN>(size, SQLULEN(std::max<SQLLEN>(display, 0)));
         column.isLong = isLongType(type) || chars == 0 || chars > kMaxBoundChars;
-        column.widthChars = SQLLEN(chars) * 2 + 1;
+        column.widthChars = column.isLong ? kLongPieceChars : SQLLEN(chars) * (narrow ? 4 : 2) + 1;
+        column.widthBytes = column.widthChars * unit;
         anyLong = anyLong || column.isLong;
-        rowBytes += column.widthChars * SQLLEN(sizeof(SQLWCHAR)) + SQLLEN(sizeof(SQLLEN));
+        rowBytes += column.widthBytes + SQLLEN(sizeof(SQLLEN));
     }
     SQLLEN driverCount = -1;
     SQLRowCount(stmt, &driverCount);
     RowStore &store = sink.begin(fields, driverCount);
     CellWriter writer;
 
-    if (anyLong) {
-        // Long values come in pieces, one row at a time.
+    // What the driver allows decides how rows come: in blocks bound column by column,
+    // a long value's rest fetched on its row; one row at a time; or every value by
+    // SQLGetData when the driver cannot do better.
+    SQLUINTEGER getData = 0;
+    SQLGetInfo(m_dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
+    SQLUINTEGER cursor = 0;
+    SQLGetInfo(m_dbc, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, &cursor, sizeof cursor, nullptr);
+    const bool getBound = getData & SQL_GD_BOUND;
+    const bool blocks = !anyLong || (getBound && (getData & SQL_GD_BLOCK) && (cursor & SQL_CA1_POS_POSITION));
+    std::u16string value;
+    const auto wholeValue = [&](SQLUSMALLINT c) -> bool {
+        // Reads a value by pieces from its start into value; false for NULL.
         constexpr SQLLEN kChunk = 4096;
-        std::vector<SQLWCHAR> chunk(kChunk);
-        std::u16string value;
+        SQLWCHAR chunk[kChunk];
+        value.clear();
+        for (;;) {
+            SQLLEN indicator = 0;
+            const SQLRETURN g = SQLGetData(stmt, c, SQL_C_WCHAR, chunk, kChunk * SQLLEN(sizeof(SQLWCHAR)), &indicator);
+            if (g == SQL_NO_DATA)
+                return true;
+            if (!SQL_SUCCEEDED(g))
+                throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+            if (indicator == SQL_NULL_DATA)
+                return false;
+            const qsizetype got = piece(chunk, indicator, kChunk - 1);
+            value.append(reinterpret_cast<const char16_t *>(chunk), size_t(got));
+            if (g == SQL_SUCCESS)
+                return true;
+        }
+    };
+
+    if (anyLong && !getBound) {
         for (;;) {
             const SQLRETURN rc = SQLFetch(stmt);
             if (rc == SQL_NO_DATA)
@@ -297,29 +353,10 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
             if (!SQL_SUCCEEDED(rc))
                 throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
             for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
-                value.clear();
-                bool null = false;
-                for (;;) {
-                    SQLLEN indicator = 0;
-                    const SQLRETURN g = SQLGetData(stmt, c, SQL_C_WCHAR, chunk.data(), kChunk * SQLLEN(sizeof(SQLWCHAR)),
-                                                   &indicator);
-                    if (g == SQL_NO_DATA)
-                        break;
-                    if (!SQL_SUCCEEDED(g))
-                        throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
-                    if (indicator == SQL_NULL_DATA) {
-                        null = true;
-                        break;
-                    }
-                    const qsizetype got = piece(chunk.data(), indicator, kChunk - 1);
-                    value.append(reinterpret_cast<const char16_t *>(chunk.data()), size_t(got));
-                    if (g == SQL_SUCCESS)
-                        break;
-                }
-                if (null)
-                    store.addNull();
-                else
+                if (wholeValue(c))
                     writer.add(store, reinterpret_cast<const SQLWCHAR *>(value.data()), qsizetype(value.size()));
+                else
+                    store.addNull();
             }
             store.endRow();
             sink.rowsAdded();
@@ -328,8 +365,8 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
         }
     }
 
-    // Blocks of rows into buffers bound column by column.
-    SQLULEN rowset = std::clamp<SQLULEN>(SQLULEN(kRowsetBytes / std::max<qsizetype>(rowBytes, 1)), 1, kMaxRowset);
+    SQLULEN rowset = blocks ? std::clamp<SQLULEN>(SQLULEN(kRowsetBytes / std::max<qsizetype>(rowBytes, 1)), 1, kMaxRowset)
+                            : 1;
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
         || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset), 0)))
         rowset = 1;
@@ -339,10 +376,10 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses.data(), 0);
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
         Column &column = columns[size_t(c - 1)];
-        column.buffer.assign(size_t(column.widthChars) * rowset, 0);
+        column.buffer.assign(size_t(column.widthBytes) * rowset, 0);
         column.indicators.assign(rowset, 0);
-        if (!SQL_SUCCEEDED(SQLBindCol(stmt, c, SQL_C_WCHAR, column.buffer.data(),
-                                      column.widthChars * SQLLEN(sizeof(SQLWCHAR)), column.indicators.data())))
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt, c, narrow ? SQL_C_CHAR : SQL_C_WCHAR, column.buffer.data(),
+                                      column.widthBytes, column.indicators.data())))
             throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
     }
     for (;;) {
@@ -353,26 +390,51 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
             return;
         // A failing block keeps the rows the driver says it fetched before the failure.
         const bool failed = !SQL_SUCCEEDED(rc);
-        for (SQLULEN r = 0; r < std::min<SQLULEN>(fetched, rowset); ++r) {
-            if (statuses[r] == SQL_ROW_ERROR || (failed && statuses[r] != SQL_ROW_SUCCESS && statuses[r] != SQL_ROW_SUCCESS_WITH_INFO))
+        const SQLULEN rows = std::min<SQLULEN>(fetched, rowset);
+        for (SQLULEN r = 0; r < rows; ++r) {
+            if (statuses[r] == SQL_ROW_ERROR
+                || (failed && statuses[r] != SQL_ROW_SUCCESS && statuses[r] != SQL_ROW_SUCCESS_WITH_INFO))
                 break;
             if (statuses[r] == SQL_ROW_NOROW)
                 continue;
+            bool positioned = rowset == 1;
+            SQLUSMALLINT c = 0;
             for (const Column &column : columns) {
+                ++c;
                 const SQLLEN indicator = column.indicators[r];
                 if (indicator == SQL_NULL_DATA) {
                     store.addNull();
                     continue;
                 }
-                const SQLWCHAR *text = column.buffer.data() + size_t(r) * size_t(column.widthChars);
-                writer.add(store, text, piece(text, indicator, column.widthChars - 1));
+                const char *bytes = column.buffer.data() + size_t(r) * size_t(column.widthBytes);
+                const bool cut = indicator == SQL_NO_TOTAL || indicator / unit >= column.widthChars;
+                if (!cut && narrow) {
+                    const qsizetype length = indicator >= 0 ? qsizetype(indicator) : qsizetype(qstrnlen(bytes, size_t(column.widthBytes)));
+                    writer.addNarrow(store, QByteArrayView(bytes, length));
+                    continue;
+                }
+                if (!cut) {
+                    const auto *text = reinterpret_cast<const SQLWCHAR *>(bytes);
+                    writer.add(store, text, piece(text, indicator, column.widthChars - 1));
+                    continue;
+                }
+                // A value longer than its piece: the whole of it, read on its row.
+                if (!positioned) {
+                    if (!SQL_SUCCEEDED(SQLSetPos(stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
+                        throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+                    positioned = true;
+                }
+                if (wholeValue(c))
+                    writer.add(store, reinterpret_cast<const SQLWCHAR *>(value.data()), qsizetype(value.size()));
+                else
+                    store.addNull();
             }
             store.endRow();
             sink.rowsAdded();
         }
         if (failed)
             throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
-        for (SQLULEN r = 0; r < std::min<SQLULEN>(fetched, rowset); ++r) {
+        for (SQLULEN r = 0; r < rows; ++r) {
             if (statuses[r] == SQL_ROW_ERROR)
                 throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
         }

@@ -33,6 +33,7 @@ private:
     const QString m_password;
     void *m_env = nullptr;
     void *m_dbc = nullptr;
+    bool m_narrowUtf8 = false; // the driver's narrow text is UTF-8
     std::mutex m_statementLock; // guards m_statement against a cancel from another thread
     void *m_statement = nullptr;
 };

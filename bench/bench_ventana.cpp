@@ -1,0 +1,129 @@
+// The window while a large result fills: a grid on the program's model, a 10 ms timer
+// that notes the longest gap between its ticks, and how long a cancel takes until the
+// connection answers "SELECT 1" again (during SLEEP(60) and during the fill).
+// Connection from TARVENIX_MYSQL_* variables; the SQL as the first argument.
+#include "ConexionPruebas.h"
+#include "platform/db/QueryModel.h"
+#include "platform/db/mysql/MySqlQuery.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Runs the event loop until done() or a minute has passed.
+bool esperar(const std::function<bool()> &hecho)
+{
+    QElapsedTimer reloj;
+    reloj.start();
+    while (!hecho()) {
+        if (reloj.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// From the cancel request until the connection has answered SELECT 1.
+qint64 cancelar(MySqlConnection &conexion, MySqlQuery &consulta)
+{
+    bool parada = false;
+    const auto c1 = QObject::connect(&consulta, &Query::cancelled, [&] { parada = true; });
+    const auto c2 = QObject::connect(&consulta, &Query::finished, [&] { parada = true; });
+    QElapsedTimer reloj;
+    reloj.start();
+    conexion.cancel();
+    esperar([&] { return parada; });
+    QObject::disconnect(c1);
+    QObject::disconnect(c2);
+    MySqlQuery uno(&conexion);
+    bool respondida = false;
+    QObject::connect(&uno, &Query::finished, [&] { respondida = true; });
+    uno.sql = {QStringLiteral("SELECT 1")};
+    uno.open();
+    esperar([&] { return respondida; });
+    return reloj.elapsed();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "uso: bench_ventana SQL\n");
+        return 2;
+    }
+    MySqlConnection conexion;
+    prepararConexionDePruebas(conexion);
+    bool abierta = false;
+    QObject::connect(&conexion, &Connection::opened, [&] { abierta = true; });
+    conexion.open();
+    if (!esperar([&] { return abierta; }))
+        return 1;
+
+    MySqlQuery consulta(&conexion);
+    QueryModel modelo(&consulta);
+    QTableView rejilla;
+    rejilla.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    rejilla.setModel(&modelo);
+    rejilla.resize(800, 500);
+    rejilla.show();
+
+    // The longest gap between two ticks of a 10 ms timer while the rows arrive.
+    QElapsedTimer entreTicks;
+    qint64 peorHueco = 0;
+    int huecosLargos = 0;
+    QTimer tic;
+    QObject::connect(&tic, &QTimer::timeout, [&] {
+        const qint64 hueco = entreTicks.restart();
+        peorHueco = std::max(peorHueco, hueco);
+        huecosLargos += hueco > 50 ? 1 : 0;
+        // The view follows the rows as a user scrolling to the end would.
+        rejilla.scrollToBottom();
+    });
+
+    bool terminada = false;
+    qint64 primeras = -1;
+    QElapsedTimer reloj;
+    QObject::connect(&consulta, &Query::rowsArrived, [&] {
+        if (primeras < 0)
+            primeras = reloj.elapsed();
+    });
+    QObject::connect(&consulta, &Query::finished, [&] { terminada = true; });
+    consulta.sql = {QString::fromUtf8(argv[1])};
+    reloj.start();
+    entreTicks.start();
+    tic.start(10);
+    consulta.open();
+    esperar([&] { return terminada; });
+    const qint64 todas = reloj.elapsed();
+    tic.stop();
+
+    // Cancel during SLEEP(60) and during the fill.
+    consulta.sql = {QStringLiteral("SELECT SLEEP(60)")};
+    consulta.open();
+    esperar([&] { return conexion.busy(); });
+    QElapsedTimer pausa;
+    pausa.start();
+    while (pausa.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qint64 cancelSleep = cancelar(conexion, consulta);
+
+    consulta.sql = {QString::fromUtf8(argv[1])};
+    consulta.open();
+    esperar([&] { return consulta.rowCount() > 100000; });
+    const qint64 cancelLlenado = cancelar(conexion, consulta);
+
+    std::printf("primeras_ms=%lld todas_ms=%lld hueco_max_ms=%lld huecos_de_mas_de_50_ms=%d cancelar_sleep_ms=%lld "
+                "cancelar_llenado_ms=%lld\n",
+                static_cast<long long>(primeras), static_cast<long long>(todas), static_cast<long long>(peorHueco),
+                huecosLargos, static_cast<long long>(cancelSleep), static_cast<long long>(cancelLlenado));
+    return 0;
+}
