@@ -54,9 +54,9 @@ QStringList ejecutar(const QString &texto, int linea = 0)
     editor->setCursorPosition(linea, 0);
     Recolector cajas;
     formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+    // A box is shown, and closed by the collector, before the connection is free again.
     if (!esperarLibre())
         return {QStringLiteral("la sentencia no terminó")};
-    QTest::qWait(20);
     return cajas.textos;
 }
 

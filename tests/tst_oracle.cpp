@@ -33,9 +33,9 @@ QStringList ejecutar(const QString &texto)
     formMenuPrincipal->txtSQL()->setText(texto);
     Recolector cajas;
     formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+    // A box is shown, and closed by the collector, before the connection is free again.
     if (!esperarLibre())
         return {QStringLiteral("la sentencia no terminó")};
-    QTest::qWait(20);
     return cajas.textos;
 }
 

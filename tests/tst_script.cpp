@@ -189,6 +189,197 @@ private slots:
         QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Requested database driver was not found.")});
     }
 
+    // A long script shows its progress, and Cancelar (Esc too) stops it: the statements
+    // before the stop stay committed and none after it runs.
+    void progresoYCancelar()
+    {
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        QByteArray texto = "DROP TABLE IF EXISTS pasos\nGO\nCREATE TABLE pasos (a INT)\nGO\n";
+        for (int i = 1; i <= 40; ++i)
+            texto += "INSERT INTO pasos VALUES (" + QByteArray::number(i) + ")\nGO\nSELECT SLEEP(0.1)\nGO\n";
+        TformScript v;
+        v.ui->txtFichero->setText(fichero(QStringLiteral("pasos.sql"), texto));
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        Recolector cajas;
+        QTest::mouseClick(v.ui->bEjecutar, Qt::LeftButton);
+        QVERIFY(v.ejecutando());
+        QVERIFY(!v.ui->bEjecutar->isEnabled() && !v.ui->txtFichero->isEnabled() && v.ui->bCancelar->isVisible());
+        // The progress moves while the script runs.
+        QVERIFY(QTest::qWaitFor([&] { return v.ui->lProgreso->text().endsWith(QLatin1String(" de 82")); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return v.ui->barraProgreso->value() > 100; }, 10000));
+        const QString linea = v.ui->lProgreso->text();
+        QVERIFY2(linea.startsWith(QLatin1String("Sentencia ")) && linea != QLatin1String("Sentencia 1 de 82"), qPrintable(linea));
+        QTest::keyClick(&v, Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return !v.ejecutando(); }, 10000));
+        QTRY_COMPARE(cajas.textos.size(), 1);
+        QVERIFY2(cajas.textos[0].startsWith(QLatin1String("Script cancelado tras ")), qPrintable(cajas.textos[0]));
+        const int hechas = cajas.textos[0].section(u' ', 3, 3).toInt();
+        QVERIFY(hechas > 2 && hechas < 82);
+        QVERIFY(v.isVisible());
+        QVERIFY(v.ui->bEjecutar->isEnabled());
+        // Statement 3 is the first INSERT; every INSERT before the stop is in, none after.
+        const int insertados = consultar(QStringLiteral("SELECT COUNT(*) FROM pasos")).toInt();
+        QCOMPARE(insertados, (hechas - 2 + 1) / 2);
+        QCOMPARE(consultar(QStringLiteral("SELECT MAX(a) FROM pasos")).toInt(), insertados);
+    }
+
+    // Closing the window while a script runs stops it first, without a word.
+    void cerrarMientrasSeEjecuta()
+    {
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        TformScript v;
+        v.ui->txtFichero->setText(fichero(QStringLiteral("larga.sql"), "SELECT SLEEP(60)"));
+        v.show();
+        Recolector cajas;
+        QTest::mouseClick(v.ui->bEjecutar, Qt::LeftButton);
+        QTRY_VERIFY(md->ocupado());
+        v.close();
+        QVERIFY(QTest::qWaitFor([&] { return !v.isVisible(); }, 10000));
+        QVERIFY(esperarLibre(10000));
+        QCOMPARE(cajas.textos, QStringList());
+    }
+
+    // A failure inside a request of many statements names its statement: the rows of the
+    // statements before it are in, those after it are not.
+    void falloEnMedioDeUnLote()
+    {
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        QByteArray texto = "DROP TABLE IF EXISTS lote;\r\nGO\r\nCREATE TABLE lote (a INT PRIMARY KEY)\r\nGO\r\n";
+        for (int i = 1; i <= 50; ++i)
+            texto += "INSERT INTO lote VALUES (" + QByteArray::number(i == 31 ? 7 : i) + ")\r\nGO\r\n";
+        TformScript v;
+        v.ui->txtFichero->setText(fichero(QStringLiteral("lote.sql"), texto));
+        const QStringList cajas = ejecutarVentana(v);
+        QCOMPARE(cajas.size(), 1);
+        QVERIFY2(cajas[0].startsWith(QLatin1String("SQL Error: Duplicate entry '7'")), qPrintable(cajas[0]));
+        QVERIFY2(cajas[0].contains(QStringLiteral("\nSentencia 33, línea 65 del script: INSERT INTO lote VALUES (7)")),
+                 qPrintable(cajas[0]));
+        QCOMPARE(consultar(QStringLiteral("SELECT COUNT(*), MAX(a) FROM lote")), QStringLiteral("30"));
+        QCOMPARE(consultar(QStringLiteral("SELECT MAX(a) FROM lote")), QStringLiteral("30"));
+    }
+
+    // The server drops the session in the middle of a request: the client's message and
+    // the statement, and nothing after it.
+    void conexionPerdidaEnUnLote()
+    {
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        auto directa = sesionDirecta();
+        sql(*directa, QStringLiteral("DROP TABLE IF EXISTS perdida; CREATE TABLE perdida (a INT)"));
+        TformScript v;
+        v.ui->txtFichero->setText(fichero(QStringLiteral("perdida.sql"),
+                                          "INSERT INTO perdida VALUES (1)\nGO\nSELECT SLEEP(20)\nGO\nINSERT INTO perdida VALUES (2)\n"));
+        Recolector cajas;
+        QTest::mouseClick(v.ui->bEjecutar, Qt::LeftButton);
+        QString hilo;
+        QVERIFY(QTest::qWaitFor([&] {
+            hilo = consultarDirecto(*directa, QStringLiteral("SELECT id FROM information_schema.processlist WHERE info LIKE 'SELECT SLEEP(20)%'"));
+            return !hilo.isEmpty();
+        }, 10000));
+        sql(*directa, QStringLiteral("KILL ") + hilo);
+        QVERIFY(QTest::qWaitFor([&] { return !v.ejecutando(); }, 20000));
+        QTRY_COMPARE(cajas.textos.size(), 1);
+        QVERIFY2(cajas.textos[0].startsWith(QLatin1String("SQL Error: ")), qPrintable(cajas.textos[0]));
+        QVERIFY2(cajas.textos[0].contains(QStringLiteral("\nSentencia 2, línea 3 del script: SELECT SLEEP(20)")),
+                 qPrintable(cajas.textos[0]));
+        QCOMPARE(consultarDirecto(*directa, QStringLiteral("SELECT GROUP_CONCAT(a) FROM perdida")), QStringLiteral("1"));
+    }
+
+    // What the script's bytes are read as: a byte-order mark is dropped, Windows-1252's
+    // extra characters are symbols while its codes 192-255 are letters, and text run
+    // from the memo keeps its no-break spaces.
+    void lecturaDelTexto_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("desdeMemo");
+        QTest::addColumn<QString>("contenido");
+        QTest::newRow("marca de orden de bytes") << QByteArray("\xEF\xBB\xBFINSERT INTO lectura (t) VALUES ('bom')") << false
+                                                 << QStringLiteral("bom");
+        QTest::newRow("simbolo de Windows-1252 antes de GO")
+            << QByteArray("INSERT INTO lectura (t) SELECT 'uno' AS a\x8AGO INSERT INTO lectura (t) VALUES ('Espa\xF1" "a')") << false
+            << QStringLiteral("uno,España");
+        QTest::newRow("letra de Windows-1252 antes de GO")
+            << QByteArray("INSERT INTO lectura (t) SELECT 'junto' AS a\xD7GO FROM DUAL") << false << QStringLiteral("junto");
+        QTest::newRow("simbolo en UTF-8 antes de GO")
+            << QByteArray("INSERT INTO lectura (t) SELECT 'uno' AS a\xC5\xA0GO INSERT INTO lectura (t) VALUES ('dos')") << false
+            << QStringLiteral("uno,dos");
+        QTest::newRow("espacio duro desde el memo")
+            << QString(QStringLiteral("INSERT INTO lectura (t) VALUES ('12\u00A0500')")).toUtf8() << true
+            << QStringLiteral("12\u00A0500");
+    }
+    void lecturaDelTexto()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, desdeMemo);
+        QFETCH(QString, contenido);
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        auto directa = sesionDirecta();
+        sql(*directa, QStringLiteral("DROP TABLE IF EXISTS lectura; CREATE TABLE lectura (t VARCHAR(20), n INT AUTO_INCREMENT PRIMARY KEY)"));
+        TformScript v;
+        if (desdeMemo) {
+            v.ui->opEjecutarFichero->setChecked(false);
+            v.ui->txtVisualizar->setText(QString::fromUtf8(script));
+        } else {
+            v.ui->txtFichero->setText(fichero(QStringLiteral("lectura.sql"), script));
+        }
+        QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
+        QCOMPARE(consultarDirecto(*directa, QStringLiteral("SELECT GROUP_CONCAT(t ORDER BY n) FROM lectura")), contenido);
+    }
+
+    // A script of nothing but "GO" lines runs nothing and says so at once.
+    void soloGO()
+    {
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        QByteArray texto;
+        texto.reserve(40 * 1000 * 1000);
+        for (int i = 0; i < 10000000; ++i)
+            texto += "GO\r\n";
+        TformScript v;
+        v.ui->txtFichero->setText(fichero(QStringLiteral("go.sql"), texto));
+        texto.clear();
+        QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
+    }
+
+    // The separator is carried through as stored, whatever its length.
+    void separadorIntacto()
+    {
+        escribirIniCadena(QStringLiteral("Script"), QStringLiteral("Separador"), QStringLiteral(";;fin"));
+        Programa p;
+        {
+            TformScript v;
+            QCOMPARE(v.ui->txtSeparador->text(), QStringLiteral(";;fin"));
+            v.show();
+            v.close();
+        }
+        QCOMPARE(leerIniCadena(QStringLiteral("Script"), QStringLiteral("Separador"), QString()), QStringLiteral(";;fin"));
+    }
+
+    // Enter on the focused "Ejecutar" runs; Enter in the path box presses nothing.
+    void introPulsaElBotonConFoco()
+    {
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        TformScript v;
+        v.ui->txtFichero->setText(fichero(QStringLiteral("intro.sql"), "SELECT 1"));
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        Recolector cajas;
+        v.ui->txtFichero->setFocus();
+        QTest::keyClick(v.ui->txtFichero, Qt::Key_Return);
+        QVERIFY(!v.ejecutando());
+        QVERIFY(!md->ocupado());
+        v.ui->bEjecutar->setFocus();
+        QTest::keyClick(v.ui->bEjecutar, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !cajas.textos.isEmpty(); }, 10000));
+        QCOMPARE(cajas.textos, QStringList{QStringLiteral("Script ejecutado con éxito.")});
+    }
+
     void byteNuloTerminaElTexto()
     {
         Programa p;

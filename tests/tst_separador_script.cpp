@@ -5,9 +5,10 @@
 
 namespace {
 
-QList<QByteArray> partir(const QByteArray &script)
+QList<QByteArray> partir(const QByteArray &script,
+                         ScriptSplitter::Encoding codificacion = ScriptSplitter::Encoding::Utf8)
 {
-    const ScriptSplitter::Statements s = ScriptSplitter::split(script);
+    const ScriptSplitter::Statements s = ScriptSplitter::split(script, codificacion);
     QList<QByteArray> lista;
     for (qsizetype i = 0; i < s.size(); ++i)
         lista << s[i].toByteArray();
@@ -52,6 +53,19 @@ private slots:
         QTest::newRow("numeros") << QByteArray("SELECT 1e5GO, 0x1FGO, .5GO") << L{"SELECT 1e5", ", 0x1F", ", .5"};
         QTest::newRow("letras acentuadas") << QByteArray("SELECT a\xC3\xB1GO, \xC3\xB1GO") << L{"SELECT a\xC3\xB1GO, \xC3\xB1GO"};
         QTest::newRow("simbolos dobles") << QByteArray("SELECT 1<=2, 3<>4, 1<<2") << L{"SELECT 1<=2, 3<>4, 1<<2"};
+        // A backslash escapes the character after it, but a line break stays a line break.
+        QTest::newRow("barra antes de CR LF") << QByteArray("'\\\r\n'") << L{"'\\\r\n'"};
+        QTest::newRow("barra antes de LF") << QByteArray("'\\\n'") << L{"'\\\r\n'"};
+        QTest::newRow("barra antes de CR") << QByteArray("'\\\r'") << L{"'\\\r\n'"};
+        QTest::newRow("barra antes de CR CR LF") << QByteArray("'\\\r\r\n'") << L{"'\\\r\n\r\n'"};
+        QTest::newRow("marca de orden de bytes") << QByteArray("\xEF\xBB\xBFSELECT 1\r\nGO\r\nSELECT 2") << L{"SELECT 1", "SELECT 2"};
+        QTest::newRow("marca de orden de bytes sola") << QByteArray("\xEF\xBB\xBF") << L{};
+        // Characters after Latin-1 that Windows-1252 holds at 0x80-0x9F are symbols; its
+        // codes 192-255 are letters.
+        QTest::newRow("S con caron es simbolo") << QByteArray("SELECT a\xC5\xA0GO, 2") << L{"SELECT a\xC5\xA0", ", 2"};
+        QTest::newRow("puntos suspensivos son simbolo") << QByteArray("SELECT a\xE2\x80\xA6GO") << L{"SELECT a\xE2\x80\xA6"};
+        QTest::newRow("por es letra") << QByteArray("SELECT a\xC3\x97GO") << L{"SELECT a\xC3\x97GO"};
+        QTest::newRow("letra griega") << QByteArray("SELECT \xCE\xB1GO") << L{"SELECT \xCE\xB1GO"};
         QTest::newRow("procedimiento con punto y coma") << QByteArray("CREATE PROCEDURE p()\nBEGIN\n  SELECT 1;\n  SELECT 2;\nEND\nGO\nCALL p()")
                                                         << L{"CREATE PROCEDURE p() BEGIN SELECT 1; SELECT 2; END", "CALL p()"};
     }
@@ -60,6 +74,54 @@ private slots:
         QFETCH(QByteArray, script);
         QFETCH(QList<QByteArray>, sentencias);
         QCOMPARE(partir(script), sentencias);
+    }
+
+    // A file that is not UTF-8 reads as Windows-1252, and its statements come out as UTF-8.
+    void windows1252_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QList<QByteArray>>("sentencias");
+        using L = QList<QByteArray>;
+        QTest::newRow("S con caron es simbolo") << QByteArray("SELECT a\x8AGO, 2") << L{"SELECT a\xC5\xA0", ", 2"};
+        QTest::newRow("euro es simbolo") << QByteArray("SELECT a\x80GO") << L{"SELECT a\xE2\x82\xAC"};
+        QTest::newRow("enie es letra") << QByteArray("SELECT a\xF1GO") << L{"SELECT a\xC3\xB1GO"};
+        QTest::newRow("por es letra") << QByteArray("SELECT a\xD7GO") << L{"SELECT a\xC3\x97GO"};
+        QTest::newRow("no se quita marca") << QByteArray("\xEF\xBB\xBFx") << L{"\xC3\xAF\xC2\xBB\xC2\xBFx"};
+        QTest::newRow("comillas y saltos") << QByteArray("INSERT INTO t VALUES ('cami\xF3n\nrojo')")
+                                           << L{"INSERT INTO t VALUES ('cami\xC3\xB3n\r\nrojo')"};
+    }
+    void windows1252()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QList<QByteArray>, sentencias);
+        QCOMPARE(partir(script, ScriptSplitter::Encoding::Windows1252), sentencias);
+    }
+
+    // Reading statement by statement gives what splitting at once gives, where each starts,
+    // and which can share a request.
+    void lectorPorSentencias()
+    {
+        const QByteArray script = "-- cabecera\r\nSELECT 1;\r\nGO\r\n\r\n  INSERT INTO t VALUES (';');\r\nGO\r\n"
+                                  "SELECT 1; SELECT 2\r\nGO\r\nSELECT 'abc";
+        ScriptSplitter::Reader lector(script);
+        QList<QByteArray> vistas;
+        QList<qsizetype> lineas;
+        QList<int> puntosYComa;
+        QList<bool> acabaEnPuntoYComa;
+        QList<bool> sinCerrar;
+        while (lector.next()) {
+            sinCerrar << lector.unclosedQuote();
+            vistas << lector.statement().toByteArray();
+            lineas << ScriptSplitter::lineAt(script, lector.offset());
+            puntosYComa << lector.semicolons();
+            acabaEnPuntoYComa << lector.endsWithSemicolon();
+        }
+        QCOMPARE(vistas, partir(script));
+        QCOMPARE(lineas, (QList<qsizetype>{2, 5, 7, 9}));
+        QCOMPARE(puntosYComa, (QList<int>{1, 1, 1, 0}));
+        QCOMPARE(acabaEnPuntoYComa, (QList<bool>{true, true, false, false}));
+        QCOMPARE(sinCerrar, (QList<bool>{false, false, false, true}));
+        QCOMPARE(ScriptSplitter::Reader(script).count(), 4);
     }
 };
 

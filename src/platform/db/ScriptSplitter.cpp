@@ -2,7 +2,12 @@
 
 #include "platform/TextCodec.h"
 
+#include <cstdint>
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -97,6 +102,24 @@ inline int symbolWidth(const uchar *p, const uchar *end, ScriptSplitter::Encodin
     return 1;
 }
 
+// Filling a large fresh buffer is bound by page faults; large pages cut them by
+// hundreds where the system offers them on request.
+void adviseLargePages(char *data, qsizetype size)
+{
+#ifdef Q_OS_LINUX
+    constexpr std::uintptr_t kLarge = 2 * 1024 * 1024;
+    if (size < qsizetype(4 * kLarge))
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + std::uintptr_t(size)) & ~(kLarge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
 } // namespace
 
 namespace ScriptSplitter {
@@ -111,8 +134,8 @@ Reader::Reader(QByteArrayView script, Encoding encoding)
 
 void Reader::reset()
 {
-    m_text.truncate(0);
-    m_start = 0;
+    m_text.truncate(m_keep ? m_base : 0);
+    m_start = m_text.size();
     m_offset = -1;
     m_semicolons = 0;
     m_content = false;
@@ -182,6 +205,8 @@ qsizetype Reader::count()
 
 bool Reader::next()
 {
+    if (m_keep)
+        m_base = m_text.size();
     reset();
     const uchar *p = m_p;
     const uchar *const end = m_end;
@@ -318,15 +343,18 @@ bool Reader::next()
 
 Statements split(QByteArrayView script, Encoding encoding)
 {
-    Statements statements;
-    statements.m_text.reserve(script.size() + 16);
+    // The statements are built one after another in the reader's own buffer.
     Reader reader(script, encoding);
+    reader.m_keep = true;
+    const qsizetype expected = encoding == Encoding::Utf8 ? script.size() : script.size() * 2;
+    reader.m_text.reserve(expected + 16);
+    adviseLargePages(reader.m_text.data(), reader.m_text.capacity());
+    Statements statements;
     while (reader.next()) {
-        const QByteArrayView statement = reader.statement();
-        statements.m_starts.push_back(statements.m_text.size());
-        statements.m_text.append(statement.data(), statement.size());
-        statements.m_ends.push_back(statements.m_text.size());
+        statements.m_starts.push_back(reader.m_start);
+        statements.m_ends.push_back(reader.m_text.size());
     }
+    statements.m_text = std::move(reader.m_text);
     return statements;
 }
 

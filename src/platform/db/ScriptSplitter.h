@@ -13,6 +13,10 @@ namespace ScriptSplitter {
 // How the script's bytes are read. Statements always come out as UTF-8.
 enum class Encoding { Utf8, Windows1252 };
 
+class Statements;
+// Every statement at once, in one buffer.
+Statements split(QByteArrayView script, Encoding encoding = Encoding::Utf8);
+
 // Walks a script once, handing out its statements one at a time.
 class Reader
 {
@@ -37,6 +41,7 @@ public:
     qsizetype count();
 
 private:
+    friend Statements split(QByteArrayView script, Encoding encoding);
     void startRun(const unsigned char *p) { m_run = p; }
     bool inRun(const unsigned char *p) const { return m_run && p > m_run; }
     void flush(const unsigned char *p);
@@ -51,6 +56,8 @@ private:
     const unsigned char *m_end;
     const Encoding m_encoding;
     bool m_counting = false;
+    bool m_keep = false;    // statements stay in m_text one after another
+    qsizetype m_base = 0;   // where the current statement's text begins in m_text
     bool m_content = false; // something but blanks went into the statement
     QByteArray m_text;
     qsizetype m_start = 0; // where the statement starts in m_text, after leading blanks
@@ -77,8 +84,6 @@ private:
     std::vector<qsizetype> m_starts;
     std::vector<qsizetype> m_ends;
 };
-
-Statements split(QByteArrayView script, Encoding encoding = Encoding::Utf8);
 
 // The line, counted from 1, that holds offset (CR LF, LF and CR each end a line).
 qsizetype lineAt(QByteArrayView script, qsizetype offset);

@@ -178,9 +178,13 @@ void MySqlScript::execute()
                     return;
                 qint64 results = 0;
                 try {
-                    session->runAndDrain(b.text.constData(), b.text.size(), c.cancel(), &results);
+                    // Each statement of the request counts as it ends.
+                    session->runAndDrain(b.text.constData(), b.text.size(), c.cancel(), results, [&] {
+                        done = b.first + std::min<qint64>(results, b.size());
+                        report(b.offsets[size_t(std::min<qint64>(results, b.size() - 1))], false);
+                    });
                 } catch (const Error &e) {
-                    done = b.first + results;
+                    done = b.first + std::min<qint64>(results, b.size());
                     if (c.cancel().requested)
                         return;
                     const size_t failing = size_t(std::min<qint64>(results, b.size() - 1));

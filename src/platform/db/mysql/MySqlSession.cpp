@@ -151,17 +151,20 @@ qint64 MySqlSession::execute(const QString &sql, ResultSink *sink, const CancelF
     return affected;
 }
 
-void MySqlSession::runAndDrain(const char *sql, qsizetype length, const CancelFlag &cancel, qint64 *resultsDone)
+void MySqlSession::runAndDrain(const char *sql, qsizetype length, const CancelFlag &cancel, qint64 &resultsDone,
+                               const std::function<void()> &afterResult)
 {
-    if (resultsDone)
-        *resultsDone = 0;
+    resultsDone = 0;
+    if (!m_mysql)
+        throw DbError(QStringLiteral("SQL Error: not connected"));
     if (mysql_real_query(m_mysql, sql, static_cast<unsigned long>(length)) != 0)
         throw lastError();
     qint64 affected = 0;
-    readResults(nullptr, cancel, affected, resultsDone);
+    readResults(nullptr, cancel, affected, &resultsDone, afterResult);
 }
 
-void MySqlSession::readResults(ResultSink *sink, const CancelFlag &cancel, qint64 &affected, qint64 *resultsDone)
+void MySqlSession::readResults(ResultSink *sink, const CancelFlag &cancel, qint64 &affected, qint64 *resultsDone,
+                               const std::function<void()> &afterResult)
 {
     // Every result of the request is consumed, so the session takes the next one.
     bool kept = false;
@@ -209,6 +212,8 @@ void MySqlSession::readResults(ResultSink *sink, const CancelFlag &cancel, qint6
         }
         if (resultsDone)
             ++*resultsDone;
+        if (afterResult)
+            afterResult();
         const int status = mysql_next_result(m_mysql);
         if (status < 0)
             break;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 struct st_mysql;
 
@@ -36,13 +37,15 @@ public:
     st_mysql *handle() const { return m_mysql; }
     // The message of the last failure on this session.
     DbError lastError() const;
-    // Sends one request and reads every result it gives, dropping rows; returns the
-    // results read before a failure through done. Throws the first failure.
-    void runAndDrain(const char *sql, qsizetype length, const CancelFlag &cancel, qint64 *resultsDone = nullptr);
+    // Sends one request and reads every result it gives, dropping rows: resultsDone
+    // counts the results read, and afterResult hears of each. Throws the first failure.
+    void runAndDrain(const char *sql, qsizetype length, const CancelFlag &cancel, qint64 &resultsDone,
+                     const std::function<void()> &afterResult = {});
 
 private:
     st_mysql *connect() const; // throws DbError
-    void readResults(ResultSink *sink, const CancelFlag &cancel, qint64 &affected, qint64 *resultsDone);
+    void readResults(ResultSink *sink, const CancelFlag &cancel, qint64 &affected, qint64 *resultsDone,
+                     const std::function<void()> &afterResult = {});
 
     const MySqlSettings m_settings;
     st_mysql *m_mysql = nullptr;
