@@ -108,6 +108,10 @@ private slots:
         escribirFicheros("[ODBC]\nTrace=No\n", "");
         QCOMPARE(obtenerOrigenesODBC(true), QStringList());
         QCOMPARE(obtenerOrigenesODBC(false), QStringList());
+        // An [ODBC Data Sources] section that lists nothing lists nothing.
+        escribirFicheros("[ODBC Data Sources]\n\n[Suelta]\nDriver=SQLite3\n", " [ odbc data sources ] \n[Otra]\nDriver=x\n");
+        QCOMPARE(obtenerOrigenesODBC(true), QStringList());
+        QCOMPARE(obtenerOrigenesODBC(false), QStringList());
     }
 
     void datosPorControlador_data()

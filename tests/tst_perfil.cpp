@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <climits>
+
 class PruebaPerfil : public QObject
 {
     Q_OBJECT
@@ -135,13 +137,122 @@ private slots:
         QCOMPARE(leerIniCadena(QStringLiteral("Conexión"), QStringLiteral("Usuario"), QString()), QStringLiteral("luis"));
     }
 
+    // One encoding per file: Windows-1252, or UTF-8 with a byte-order mark when a value
+    // needs more; the file goes back to Windows-1252 once no value does.
     void valorFueraDeWindows1252()
     {
         escribirIniCadena(QStringLiteral("Conexión"), QStringLiteral("Servidor"), QStringLiteral("日本-srv"));
         escribirIniCadena(QStringLiteral("Conexión"), QStringLiteral("Usuario"), QStringLiteral("Íñigo"));
         QCOMPARE(leerIniCadena(QStringLiteral("Conexión"), QStringLiteral("Servidor"), QString()), QStringLiteral("日本-srv"));
         QCOMPARE(leerIniCadena(QStringLiteral("Conexión"), QStringLiteral("Usuario"), QString()), QStringLiteral("Íñigo"));
-        QVERIFY(Ayudas::leerBytes(rutaFicheroIni()).startsWith("[Conexi\xF3n]\r\n"));
+        QCOMPARE(Ayudas::leerBytes(rutaFicheroIni()),
+                 QByteArray("\xEF\xBB\xBF[Conexi\xC3\xB3n]\r\nServidor=\xE6\x97\xA5\xE6\x9C\xAC-srv\r\nUsuario=\xC3\x8D\xC3\xB1igo\r\n"));
+        escribirIniCadena(QStringLiteral("Conexión"), QStringLiteral("Servidor"), QStringLiteral("srv"));
+        QCOMPARE(Ayudas::leerBytes(rutaFicheroIni()), QByteArray("[Conexi\xF3n]\r\nServidor=srv\r\nUsuario=\xCD\xF1igo\r\n"));
+    }
+
+    // Values that look like UTF-8 once written in Windows-1252 come back as they were,
+    // however often another key is saved, and so does a header.
+    void idaYVueltaDeValores_data()
+    {
+        QTest::addColumn<QString>("seccion");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("A tilde y copyright") << "Script" << "Ã©";
+        QTest::newRow("cabecera que parece UTF-8") << "Ã€xito" << "sí";
+        QTest::newRow("euro y comillas") << "Conexión" << "€ “x” ‰";
+        QTest::newRow("bytes sin asignar") << "Script" << QString(QChar(0x81)) + QChar(0x8D);
+        QTest::newRow("fuera de Windows-1252") << "Script" << "Ω и 日";
+        QTest::newRow("comillas y blancos") << "Script" << "'a'";
+    }
+    void idaYVueltaDeValores()
+    {
+        QFETCH(QString, seccion);
+        QFETCH(QString, valor);
+        escribirIniCadena(seccion, QStringLiteral("Valor"), valor);
+        const QString leido = leerIniCadena(seccion, QStringLiteral("Valor"), QStringLiteral("<def>"));
+        escribirIniCadena(QStringLiteral("Otra"), QStringLiteral("k"), QStringLiteral("1"));
+        escribirIniCadena(seccion, QStringLiteral("Mas"), QStringLiteral("2"));
+        QCOMPARE(leerIniCadena(seccion, QStringLiteral("Valor"), QStringLiteral("<def>")), leido);
+        QCOMPARE(leido, valor == QLatin1String("'a'") ? QStringLiteral("a") : valor);
+    }
+
+    // A file edited by hand in a UTF-8 editor reads as UTF-8; the program's own
+    // Windows-1252 files as Windows-1252.
+    void codificacionDelFichero_data()
+    {
+        QTest::addColumn<QByteArray>("fichero");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("windows") << QByteArray("[Conexi\xF3n]\r\nUsuario=Jos\xE9\r\n") << "José";
+        QTest::newRow("utf8 sin marca") << QByteArray("[Conexi\xC3\xB3n]\r\nUsuario=Jos\xC3\xA9\r\n") << "José";
+        QTest::newRow("utf8 con marca") << QByteArray("\xEF\xBB\xBF[Conexi\xC3\xB3n]\r\nUsuario=Jos\xC3\xA9\r\n") << "José";
+        QTest::newRow("mezcla es windows") << QByteArray("[Conexi\xF3n]\r\nUsuario=Jos\xC3\xA9\r\n") << "JosÃ©";
+    }
+    void codificacionDelFichero()
+    {
+        QFETCH(QByteArray, fichero);
+        QFETCH(QString, esperado);
+        Ayudas::escribirBytes(rutaFicheroIni(), fichero);
+        QCOMPARE(leerIniCadena(QStringLiteral("Conexión"), QStringLiteral("Usuario"), QString()), esperado);
+    }
+
+    // A line break would make lines of its own, and other keys with them: it is refused.
+    void saltoDeLineaEnUnValor()
+    {
+        escribirIniCadena(QStringLiteral("S"), QStringLiteral("b"), QStringLiteral("1"));
+        const QByteArray antes = Ayudas::leerBytes(rutaFicheroIni());
+        for (const QString &valor : {QStringLiteral("x\r\nb=2"), QStringLiteral("x\nb=2"), QStringLiteral("x\rb=2")}) {
+            try {
+                escribirIniCadena(QStringLiteral("S"), QStringLiteral("a"), valor);
+                QFAIL("la escritura debía rechazarse");
+            } catch (const Error &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("salto de línea")), qPrintable(e.message()));
+            }
+        }
+        QCOMPARE(Ayudas::leerBytes(rutaFicheroIni()), antes);
+        QCOMPARE(leerIniCadena(QStringLiteral("S"), QStringLiteral("b"), QString()), QStringLiteral("1"));
+    }
+
+    // A header ends at its line's last "]"; a line with "[" and no "]" is no header.
+    void cabeceras_data()
+    {
+        QTest::addColumn<QByteArray>("fichero");
+        QTest::addColumn<QString>("seccion");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("corchete dentro") << QByteArray("[a]b]\r\nk=1\r\n") << "a]b" << "1";
+        QTest::newRow("sin cierre no es cabecera") << QByteArray("[A]\r\n[B\r\nk=2\r\n") << "A" << "2";
+        QTest::newRow("sin cierre no abre seccion") << QByteArray("[A]\r\n[B\r\nk=2\r\n") << "B" << "<def>";
+        QTest::newRow("texto tras el cierre") << QByteArray("[A] resto\r\nk=3\r\n") << "A" << "3";
+    }
+    void cabeceras()
+    {
+        QFETCH(QByteArray, fichero);
+        QFETCH(QString, seccion);
+        QFETCH(QString, esperado);
+        Ayudas::escribirBytes(rutaFicheroIni(), fichero);
+        QCOMPARE(leerIniCadena(seccion, QStringLiteral("k"), QStringLiteral("<def>")), esperado);
+    }
+
+    void enteros_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<qint64>("esperado"); // 99 is "not an integer"
+        QTest::newRow("negativo minimo hex") << "-$80000000" << qint64(INT_MIN);
+        QTest::newRow("hex maximo") << "$FFFFFFFF" << qint64(-1);
+        QTest::newRow("menos 0x no es prefijo") << "-0x10" << qint64(99);
+        QTest::newRow("dolar y 0x") << "$0x10" << qint64(99);
+        QTest::newRow("0x dos veces") << "0x0x10" << qint64(99);
+        QTest::newRow("blanco dentro") << "1 2" << qint64(99);
+        QTest::newRow("signo tras dolar") << "$-1" << qint64(99);
+        QTest::newRow("minimo decimal") << "-2147483648" << qint64(INT_MIN);
+        QTest::newRow("fuera de rango") << "2147483648" << qint64(99);
+        QTest::newRow("hex demasiado largo") << "$100000000" << qint64(99);
+    }
+    void enteros()
+    {
+        QFETCH(QString, texto);
+        QFETCH(qint64, esperado);
+        const auto valor = textoAEntero(texto);
+        QCOMPARE(valor ? qint64(*valor) : qint64(99), esperado);
     }
 
     void escrituraImposible()
@@ -153,9 +264,9 @@ private slots:
         } catch (const Error &e) {
             QCOMPARE(e.message(), QStringLiteral("Unable to write to ") + rutaFicheroIni());
         }
-        QVERIFY(QDir(rutaFicheroIni()).removeRecursively());
         // A read where the file cannot be read gives the default.
         QCOMPARE(leerIniCadena(QStringLiteral("Script"), QStringLiteral("Fichero"), QStringLiteral("d")), QStringLiteral("d"));
+        QVERIFY(QDir(rutaFicheroIni()).removeRecursively());
     }
 };
 

@@ -179,6 +179,40 @@ private slots:
         QCOMPARE(visto.porDefecto, (QStringList{"", "C:\\ORACLE\\ORADATA\\VENTAS.ORA", "100"}));
     }
 
+    // 255 characters is a limit for typing only: a longer starting text is not cut.
+    void porDefectoLargoNoSeCorta()
+    {
+        Programa p;
+        const QString largo(300, u'T');
+        Ayudas::alAbrirseModal([](QWidget *m) {
+            static_cast<QInputDialog *>(m)->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QCOMPARE(pedirTexto(QStringLiteral("Título"), QStringLiteral("Etiqueta"), largo), largo);
+    }
+
+    // Enter on the focused Cancelar cancels; Enter in a box accepts.
+    void introEnLaPeticionDeDatos()
+    {
+        Programa p;
+        datosPedidos.dato1 = QStringLiteral("antes");
+        Ayudas::alAbrirseModal([](QWidget *m) {
+            auto *d = qobject_cast<TformPeticionDatos *>(m);
+            d->caja(1)->setEditText(QStringLiteral("escrito"));
+            d->ui->Button2->setFocus();
+            QTest::keyClick(d->ui->Button2, Qt::Key_Return);
+        });
+        pedirDatos(QStringLiteral("Nombre"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+        QCOMPARE(datosPedidos.dato1, QString());
+        Ayudas::alAbrirseModal([](QWidget *m) {
+            auto *d = qobject_cast<TformPeticionDatos *>(m);
+            d->caja(1)->setEditText(QStringLiteral("escrito"));
+            d->caja(1)->setFocus();
+            QTest::keyClick(d->caja(1), Qt::Key_Return);
+        });
+        pedirDatos(QStringLiteral("Nombre"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+        QCOMPARE(datosPedidos.dato1, QStringLiteral("escrito"));
+    }
+
     // The close box keeps the answers of the request before.
     void cerrarPeticionConservaRespuestas()
     {

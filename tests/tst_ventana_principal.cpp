@@ -11,6 +11,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QContextMenuEvent>
+#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
@@ -169,6 +171,40 @@ private slots:
         QApplication::sendEvent(p.ventana.get(), &pista);
         QCOMPARE(p.ventana->panel(0), QStringLiteral("Cierra esta aplicación"));
         QCOMPARE(p.ventana->panel(2), QStringLiteral("No conectado"));
+    }
+
+    // At the window's first size every panel shows its whole text; the submenu's hint
+    // reaches panel 0; the tool bars offer no menu to hide them.
+    void panelesPistasYBarras()
+    {
+        Programa p;
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        QCOMPARE(p.ventana->size(), QSize(600, 398));
+        auto *conexion = p.ventana->findChild<QLabel *>(QStringLiteral("panel2"));
+        QCOMPARE(conexion->text(), QStringLiteral("No conectado"));
+        QVERIFY2(conexion->contentsRect().width() >= conexion->fontMetrics().horizontalAdvance(conexion->text()),
+                 qPrintable(QString::number(conexion->contentsRect().width())));
+        QVERIFY(conexion->geometry().right() <= p.ventana->statusBar()->width());
+
+        auto *sql = p.ventana->findChild<QMenu *>(QStringLiteral("SQL1"));
+        auto *oracle = p.ventana->findChild<QMenu *>(QStringLiteral("Oracle1"));
+        auto *modificacion = p.ventana->findChild<QMenu *>(QStringLiteral("Modificacincreacineinsercin1"));
+        p.ventana->menuBar()->setActiveAction(sql->menuAction());
+        QTRY_VERIFY(sql->isVisible());
+        sql->setActiveAction(oracle->menuAction());
+        QTRY_VERIFY(oracle->isVisible());
+        oracle->setActiveAction(modificacion->menuAction());
+        QTRY_COMPARE(p.ventana->panel(0),
+                     QStringLiteral("Consultas SQL de modificación de datos, inserción de datos y creación de tablas"));
+        sql->close();
+
+        auto *barra = p.ventana->findChild<QToolBar *>(QStringLiteral("bbPrincipal"));
+        QContextMenuEvent clic(QContextMenuEvent::Mouse, QPoint(5, 5), barra->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(barra, &clic);
+        QCOMPARE(QApplication::activePopupWidget(), nullptr);
+        QVERIFY(barra->isVisible());
     }
 
     // FormShow runs the connect action before the window shows; the login dialog comes first.

@@ -4,18 +4,23 @@
 #include "TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace {
 
-// "[name]" gives name; anything else gives nullopt.
+const QByteArray kBom = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// "[name]" gives name, up to the line's last "]"; a line without one is no header.
 std::optional<QString> sectionName(const QString &line)
 {
     const QString t = line.trimmed();
     if (!t.startsWith(u'['))
         return std::nullopt;
-    const qsizetype close = t.indexOf(u']');
-    return (close < 0 ? t.mid(1) : t.mid(1, close - 1)).trimmed();
+    const qsizetype close = t.lastIndexOf(u']');
+    if (close < 0)
+        return std::nullopt;
+    return t.mid(1, close - 1).trimmed();
 }
 
 std::optional<QString> keyName(const QString &line)
@@ -31,34 +36,62 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Each line decodes on its own: a line that Windows-1252 could not hold was written as UTF-8.
-QStringList readLines(const QString &path)
+bool hasLineBreak(const QString &text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+} // namespace
+
+QStringList ProfileFile::decode(const QByteArray &bytes)
+{
+    QString text;
+    if (bytes.startsWith(kBom))
+        text = QString::fromUtf8(QByteArrayView(bytes).sliced(kBom.size()));
+    else
+        text = TextCodec::decode(bytes);
     QStringList lines;
     qsizetype start = 0;
-    const qsizetype n = bytes.size();
+    const qsizetype n = text.size();
     for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && bytes[i] != '\r' && bytes[i] != '\n')
+        if (i < n && text[i] != u'\r' && text[i] != u'\n')
             continue;
         if (i == n && start == n)
             break;
-        lines.append(TextCodec::decode(bytes.mid(start, i - start)));
-        if (i + 1 < n && bytes[i] == '\r' && bytes[i + 1] == '\n')
+        lines.append(text.mid(start, i - start));
+        if (i + 1 < n && text[i] == u'\r' && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     return lines;
 }
 
-} // namespace
-
-ProfileFile::ProfileFile(QString path)
-    : m_path(std::move(path)), m_lines(readLines(m_path))
+QByteArray ProfileFile::encode(const QStringList &lines)
 {
+    QString text;
+    for (const QString &line : lines) {
+        text += line;
+        text += QStringLiteral("\r\n");
+    }
+    if (TextCodec::fitsWindows1252(text)) {
+        const QByteArray ansi = TextCodec::toWindows1252(text);
+        // Bytes that would read as UTF-8 do not stay Windows-1252.
+        bool ascii = true;
+        for (const char c : ansi)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (ascii || !TextCodec::isUtf8(ansi))
+            return ansi;
+    }
+    return kBom + text.toUtf8();
+}
+
+ProfileFile::ProfileFile(QString path) : m_path(std::move(path))
+{
+    QFile file(m_path);
+    if (file.open(QIODevice::ReadOnly))
+        m_lines = decode(file.readAll());
+    else
+        m_unreadable = QFileInfo::exists(m_path);
 }
 
 qsizetype ProfileFile::findSection(const QString &section) const
@@ -108,6 +141,12 @@ std::optional<QString> ProfileFile::value(const QString &section, const QString 
 
 void ProfileFile::setValue(const QString &section, const QString &key, const QString &value)
 {
+    // A file that is there but could not be read is never replaced by what little is known of it.
+    if (m_unreadable)
+        throw FileError(QStringLiteral("Unable to write to %1").arg(m_path));
+    if (hasLineBreak(value) || hasLineBreak(key) || hasLineBreak(section))
+        throw FileError(QStringLiteral("Un salto de línea no cabe en el valor «%1» del fichero de configuración %2")
+                            .arg(key, m_path));
     const QString entry = key + u'=' + value;
     const qsizetype s = findSection(section);
     if (s < 0) {
@@ -128,12 +167,10 @@ void ProfileFile::setValue(const QString &section, const QString &key, const QSt
 
 void ProfileFile::save() const
 {
-    QByteArray bytes;
-    for (const QString &line : m_lines) {
-        bytes += TextCodec::fitsWindows1252(line) ? TextCodec::toWindows1252(line) : line.toUtf8();
-        bytes += "\r\n";
-    }
+    const QByteArray bytes = encode(m_lines);
     QSaveFile file(m_path);
+    // Replaced as a whole; in a folder where nothing can be created, written in place.
+    file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw FileError(QStringLiteral("Unable to write to %1").arg(m_path));
 }

@@ -4,7 +4,13 @@
 #include <QList>
 #include <QPair>
 
+#include <QDir>
+#include <QFile>
+
 #include <odbcinst.h>
+
+// The folder of the system odbc.ini, as the installer library finds it (ODBCSYSINI first).
+extern "C" char *odbcinst_system_file_path(char *buffer);
 
 namespace {
 
@@ -60,6 +66,31 @@ std::optional<QString> find(const QStringList &names, const QString &name)
     return std::nullopt;
 }
 
+// The installer library keeps "[ODBC Data Sources]" out of its section list, and an
+// empty one looks like none: the file itself says whether it is there.
+bool hasDataSourcesSection(RegistryView::Root root)
+{
+    QString path;
+    if (root == RegistryView::Root::LocalMachine) {
+        char buffer[4096] = {};
+        const char *folder = odbcinst_system_file_path(buffer);
+        path = QFile::decodeName(folder ? folder : buffer) + QStringLiteral("/odbc.ini");
+    } else {
+        const QByteArray user = qgetenv("ODBCINI");
+        path = user.isEmpty() ? QDir::homePath() + QStringLiteral("/.odbc.ini") : QFile::decodeName(user);
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (line.startsWith('[') && line.endsWith(']')
+            && line.mid(1, line.size() - 2).trimmed().compare(kDataSources.toLatin1(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 Entries sectionEntries(const QString &section)
 {
     Entries entries;
@@ -80,9 +111,8 @@ std::optional<Entries> keyEntries(RegistryView::Root root, const QString &keyPat
     const ConfigMode mode(root);
     const QStringList sections = nulSeparated(nullptr);
     if (name.compare(kDataSources, Qt::CaseInsensitive) == 0) {
-        // The installer library leaves this section out of the section list.
-        if (const Entries listed = sectionEntries(kDataSources); !listed.isEmpty())
-            return listed;
+        if (hasDataSourcesSection(root))
+            return sectionEntries(kDataSources);
         // Without that section, every data-source section stands for one source.
         Entries sources;
         for (const QString &section : sections) {

@@ -33,15 +33,27 @@ std::optional<qint32> textoAEntero(const QString &texto)
     }
     if (i >= t.size())
         return std::nullopt;
-    bool ok = false;
-    const qulonglong magnitud = t.mid(i).toULongLong(&ok, base);
-    if (!ok || t[i] == u'+' || t[i] == u'-' || t[i].isSpace())
-        return std::nullopt;
-    if (base == 16) {
+    // Every character a digit of the base: no second prefix, sign or blank.
+    quint64 magnitud = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        int cifra = -1;
+        if (c >= u'0' && c <= u'9')
+            cifra = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            cifra = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            cifra = c - u'A' + 10;
+        if (cifra < 0)
+            return std::nullopt;
+        magnitud = magnitud * quint64(base) + quint64(cifra);
         if (magnitud > 0xFFFFFFFFull)
             return std::nullopt;
-        const auto valor = static_cast<qint32>(static_cast<quint32>(magnitud));
-        return negativo ? -valor : valor;
+    }
+    if (base == 16) {
+        // Hexadecimal is 32 bits as written; a sign negates them in 32 bits too.
+        const quint32 bits = quint32(magnitud);
+        return static_cast<qint32>(negativo ? 0u - bits : bits);
     }
     if (magnitud > (negativo ? 2147483648ull : 2147483647ull))
         return std::nullopt;

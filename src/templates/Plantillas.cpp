@@ -132,8 +132,10 @@ QString pedirTexto(const QString &titulo, const QString &etiqueta, const QString
     caja.setTextValue(porDefecto);
     caja.setOkButtonText(QStringLiteral("Aceptar"));
     caja.setCancelButtonText(QStringLiteral("Cancelar"));
+    // 255 characters is a limit for typing: a longer starting text is kept whole.
     if (auto *entrada = caja.findChild<QLineEdit *>()) {
-        entrada->setMaxLength(255);
+        entrada->setMaxLength(std::max<int>(255, int(porDefecto.size())));
+        entrada->setText(porDefecto);
         entrada->selectAll();
     }
     return caja.exec() == QDialog::Accepted ? caja.textValue() : porDefecto;

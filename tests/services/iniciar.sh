@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts what the tests talk to and writes their addresses to $1 (a file to source):
 # a MariaDB server, ODBC data sources for it and for SQLite, and an unlocked
-# credential store on the current D-Bus session.
+# credential store on the current D-Bus session. What it starts is noted by process
+# id, so parar.sh stops exactly that and nothing else.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
 entorno=$1
@@ -21,15 +22,18 @@ GRANT ALL ON *.* TO 'tarvenix'@'127.0.0.1';
 GRANT ALL ON *.* TO 'tarvenix'@'localhost';
 SQL
 
-drivers=/usr/lib/x86_64-linux-gnu/odbc
+# The drivers as the packages registered them, wherever this system keeps them.
+controlador() {
+  ODBCSYSINI=/etc odbcinst -q -d -n "$1" | sed -n 's/^Driver=//p'
+}
 cat > "$dir/odbc/odbcinst.ini" <<EOF2
 [MariaDB Unicode]
 Description=MariaDB Connector/ODBC (Unicode)
-Driver=$drivers/libmaodbc.so
+Driver=$(controlador "MariaDB Unicode")
 
 [SQLite3]
 Description=SQLite3 ODBC Driver
-Driver=$drivers/libsqlite3odbc.so
+Driver=$(controlador SQLite3)
 EOF2
 sqlite3 "$dir/odbc/pruebas.sqlite" 'PRAGMA user_version = 1;'
 cat > "$dir/odbc/odbc.ini" <<EOF2
@@ -53,7 +57,15 @@ EOF2
 
 # A fresh keyring each run: a reused one answers that its collection is locked.
 export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime"
-eval "$(printf %s 'llavero-pruebas' | gnome-keyring-daemon --unlock --components=secrets)"
+printf %s 'llavero-pruebas' | gnome-keyring-daemon --foreground --unlock --components=secrets >"$dir/llavero.log" 2>&1 &
+echo $! > "$dir/llavero.pid"
+for _ in $(seq 1 100); do
+  if dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+       org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true'; then
+    break
+  fi
+  sleep 0.1
+done
 
 cat > "$entorno" <<EOF2
 export TARVENIX_MYSQL_HOST=127.0.0.1
@@ -68,7 +80,6 @@ export TARVENIX_ODBC_MARIADB=TarvenixMariaDB
 export TARVENIX_ODBC_SQLITE=TarvenixSQLite
 export HOME=$dir/home
 export XDG_RUNTIME_DIR=$dir/runtime
-export GNOME_KEYRING_CONTROL=${GNOME_KEYRING_CONTROL:-}
 export TARVENIX_LLAVERO=1
 export QT_QPA_PLATFORM=offscreen
 EOF2

@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Stops what iniciar.sh started.
+# Stops what iniciar.sh started, by the process ids it noted, and nothing else.
 set -uo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${TARVENIX_SERVICIOS:-$raiz/build/servicios}
 "$raiz/scripts/mariadb-temporal.sh" stop "$dir/mariadb"
-pkill -u "$(id -u)" -f "gnome-keyring-daemon.*--components=secrets" 2>/dev/null || true
+if [ -f "$dir/llavero.pid" ]; then
+  pid=$(cat "$dir/llavero.pid")
+  # Only if that process is still the keyring it started.
+  if grep -q gnome-keyring "/proc/$pid/cmdline" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+  fi
+  rm -f "$dir/llavero.pid"
+fi

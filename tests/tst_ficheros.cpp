@@ -1,0 +1,108 @@
+// Files written where the folder refuses new files, or the file refuses to be read: a
+// user without rights, so the checks hold when the tests run as root too.
+#include "comun/Ayudas.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+namespace {
+
+struct Resultado
+{
+    int estado = -1;
+    QString error;
+};
+
+// Runs the writing helper as a user that owns nothing here.
+Resultado escribirSinPermisos(const QStringList &argumentos)
+{
+    const QString ayudante = QCoreApplication::applicationDirPath() + QStringLiteral("/ayudante_escritura");
+    QProcess proceso;
+    if (geteuid() == 0)
+        proceso.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                            QStringLiteral("--clear-groups"), ayudante} + argumentos);
+    else
+        proceso.start(ayudante, argumentos);
+    if (!proceso.waitForFinished(30000))
+        return {};
+    return {proceso.exitCode(), QString::fromUtf8(proceso.readAllStandardError()).trimmed()};
+}
+
+void permisos(const QString &ruta, QFile::Permissions p)
+{
+    if (!QFile::setPermissions(ruta, p))
+        qFatal("No se pueden cambiar los permisos de %s", qPrintable(ruta));
+}
+
+} // namespace
+
+class PruebaFicheros : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_cerrada; // a folder where the helper's user can create nothing
+
+private slots:
+    void initTestCase()
+    {
+        const QFile::Permissions todos = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                         | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        permisos(m_dir.path(), todos);
+        m_cerrada = m_dir.filePath(QStringLiteral("cerrada"));
+        QVERIFY(QDir().mkpath(m_cerrada));
+        if (geteuid() == 0)
+            permisos(m_cerrada, todos);
+        else
+            permisos(m_cerrada, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    }
+
+    // An existing file that may be written, in a folder where no file can be created,
+    // is written in place; a new one cannot be created there.
+    void escribirEnCarpetaSinAltas()
+    {
+        const QString ruta = m_cerrada + QStringLiteral("/consulta.sql");
+        Ayudas::escribirBytes(ruta, "antes");
+        permisos(ruta, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+        const Resultado r = escribirSinPermisos({QStringLiteral("texto"), ruta, QStringLiteral("SELECT\n1")});
+        QCOMPARE(r.error, QString());
+        QCOMPARE(r.estado, 0);
+        QCOMPARE(Ayudas::leerBytes(ruta), QByteArray("SELECT\r\n1"));
+
+        const QString nueva = m_cerrada + QStringLiteral("/nueva.sql");
+        const Resultado otra = escribirSinPermisos({QStringLiteral("texto"), nueva, QStringLiteral("x")});
+        QCOMPARE(otra.estado, 1);
+        QCOMPARE(otra.error, QStringLiteral("Cannot create file ") + nueva);
+        QVERIFY(!QFileInfo::exists(nueva));
+
+        // The settings file follows the same rule.
+        const QString ini = m_cerrada + QStringLiteral("/programa.INI");
+        Ayudas::escribirBytes(ini, "[Script]\r\nFichero=a\r\n");
+        permisos(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+        const Resultado perfil = escribirSinPermisos({QStringLiteral("perfil"), ini, QStringLiteral("Script"),
+                                                      QStringLiteral("Fichero"), QStringLiteral("b")});
+        QCOMPARE(perfil.error, QString());
+        QCOMPARE(Ayudas::leerBytes(ini), QByteArray("[Script]\r\nFichero=b\r\n"));
+    }
+
+    // A settings file that is there but cannot be read is never replaced by one key.
+    void ajustesIlegiblesNoSeReemplazan()
+    {
+        const QString ini = m_dir.filePath(QStringLiteral("ilegible.INI"));
+        Ayudas::escribirBytes(ini, "[Conexi\xF3n]\r\nUsuario=ana\r\nBD=ventas\r\n");
+        permisos(ini, QFile::WriteOwner | QFile::WriteOther);
+        const Resultado r = escribirSinPermisos({QStringLiteral("perfil"), ini, QStringLiteral("Script"),
+                                                 QStringLiteral("Visualizar"), QStringLiteral("1")});
+        QCOMPARE(r.estado, 1);
+        QCOMPARE(r.error, QStringLiteral("Unable to write to ") + ini);
+        permisos(ini, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(Ayudas::leerBytes(ini), QByteArray("[Conexi\xF3n]\r\nUsuario=ana\r\nBD=ventas\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PruebaFicheros)
+#include "tst_ficheros.moc"
