@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the test services, runs every test and
-# stops the services.
+# stops the services. The tests run twice: as built, and built under the address and
+# undefined-behaviour sanitizers with the fuzz targets (--sin-saneado skips that run).
 set -euo pipefail
 cd "$(dirname "$0")"
+saneado=1
+if [ "${1:-}" = --sin-saneado ]; then
+  saneado=0
+  shift
+fi
 ./scripts/instalar-paquetes.sh
 ./scripts/compilar.sh
-exec dbus-run-session -- ./tests/services/ejecutar-pruebas.sh "$@"
+if [ $saneado -eq 1 ]; then
+  ./scripts/compilar.sh saneado
+fi
+TARVENIX_SANEADO=$saneado exec dbus-run-session -- ./tests/services/ejecutar-pruebas.sh "$@"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs inside a private D-Bus session: starts the services, runs every test,
+# Runs inside a private D-Bus session: starts the services, runs every test (and, with
+# TARVENIX_SANEADO=1, every test again in the sanitized build, fuzz targets included),
 # stops the services whatever the result.
 set -uo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
@@ -11,6 +12,12 @@ trap '"$raiz/tests/services/parar.sh"; rm -f "$entorno"' EXIT
 source "$entorno"
 cd "$raiz/build" && ctest --output-on-failure "$@"
 resultado=$?
+if [ $resultado -eq 0 ] && [ "${TARVENIX_SANEADO:-0}" = 1 ]; then
+  echo "== Pruebas con AddressSanitizer y UndefinedBehaviorSanitizer, y fuzzing breve"
+  cd "$raiz/build-saneado" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure "$@"
+  resultado=$?
+fi
 # The benchmarks, small: they report figures and never fail on a time.
 if [ $resultado -eq 0 ] && [ $# -eq 0 ]; then
   echo "== Medidas (tamaño reducido)"

@@ -64,42 +64,52 @@ bool isWindows1252Symbol(unsigned code)
     }
 }
 
+// The code point of the valid UTF-8 character at p and its length, or -1.
+inline int decodeUtf8(const uchar *p, const uchar *end, int &length)
+{
+    const uchar c = *p;
+    if (c < 0xC2 || c > 0xF4)
+        return -1;
+    length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (end - p < length)
+        return -1;
+    unsigned code = c & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return -1;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    const unsigned minimum = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return -1;
+    return int(code);
+}
+
 // The length of the character at p when it is a letter beyond ASCII, else 0. In
 // Windows-1252 the letters are the codes 192-255; a UTF-8 character counts by its
 // Windows-1252 code when it has one, and as the letter or symbol it is otherwise.
 inline int wordChar(const uchar *p, const uchar *end, ScriptSplitter::Encoding encoding)
 {
-    const uchar c = *p;
     if (encoding == ScriptSplitter::Encoding::Windows1252)
-        return c >= 0xC0 ? 1 : 0;
-    if (c < 0xC2 || c > 0xF4)
+        return *p >= 0xC0 ? 1 : 0;
+    int length = 0;
+    const int code = decodeUtf8(p, end, length);
+    if (code < 0)
         return 0;
-    const int length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (end - p < length)
-        return 0;
-    unsigned code = c & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (p[i] & 0x3F);
-    }
     if (code <= 0xFF)
         return code >= 0xC0 ? length : 0;
-    if (isWindows1252Symbol(code) || (code >= 0x3000 && code <= 0x303F))
+    if (isWindows1252Symbol(unsigned(code)) || (code >= 0x3000 && code <= 0x303F))
         return 0;
     return length;
 }
 
-// The width of a symbol: a whole UTF-8 character, or one byte.
+// The width of a symbol: a whole UTF-8 character, or one byte of anything else.
 inline int symbolWidth(const uchar *p, const uchar *end, ScriptSplitter::Encoding encoding)
 {
-    const uchar c = *p;
-    if (encoding == ScriptSplitter::Encoding::Utf8 && c >= 0xC2 && c <= 0xF4) {
-        const int length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        if (end - p >= length)
-            return length;
-    }
-    return 1;
+    int length = 1;
+    if (encoding != ScriptSplitter::Encoding::Utf8 || decodeUtf8(p, end, length) < 0)
+        return 1;
+    return length;
 }
 
 // Filling a large fresh buffer is bound by page faults; large pages cut them by
