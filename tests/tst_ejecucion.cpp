@@ -342,7 +342,10 @@ private slots:
         QVERIFY(esperarLibre(10000));
         const int filas = rejilla()->rowCount();
         QVERIFY(filas > 0 && filas < 10000000);
-        QCOMPARE(p.ventana->panel(1), QStringLiteral("Cancelado: %1 registros leídos").arg(QLocale(QLocale::Spanish, QLocale::Spain).toString(filas)));
+        QString miles = QString::number(filas);
+        for (qsizetype i = miles.size() - 3; i > 0; i -= 3)
+            miles.insert(i, u'.');
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Cancelado: %1 registros leídos").arg(miles));
         QCOMPARE(fila(0), (QStringList{"1", "1"}));
         QCOMPARE(ejecutar(QStringLiteral("SELECT 6")), QStringList());
         QCOMPARE(fila(0), QStringList{QStringLiteral("6")});

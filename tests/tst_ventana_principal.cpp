@@ -6,11 +6,14 @@
 #include "connection/UnidadPeticionUsuario.h"
 #include "platform/db/QueryModel.h"
 #include "platform/editor/SqlEditor.h"
+#include "app/UnidadBuscar.h"
+#include "ui_UnidadBuscar.h"
 
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSplitter>
 #include <QContextMenuEvent>
 #include <QStatusBar>
 #include <QPlainTextEdit>
@@ -267,6 +270,104 @@ private slots:
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!p.ventana->isVisible());
         QCOMPARE(Ayudas::leerBytes(TformMenuPrincipal::rutaUltimaSQL()), QByteArray("SELECT 2"));
+    }
+
+    // Find, find next (F3, from the top again at the end), replace all as one step to undo.
+    void buscarYReemplazar()
+    {
+        Programa p;
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        SqlEditor *editor = p.ventana->txtSQL();
+        editor->setText(QStringLiteral("SELECT a FROM t\r\nSELECT b FROM t"));
+        editor->setCursorPosition(0, 0);
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+        auto *buscar = p.ventana->findChild<TformBuscar *>(QStringLiteral("formBuscar"));
+        QVERIFY(buscar && buscar->isVisible());
+        QVERIFY(!buscar->ui->txtReemplazar->isVisible());
+        buscar->ui->txtBuscar->setText(QStringLiteral("from"));
+        QTest::mouseClick(buscar->ui->bBuscar, Qt::LeftButton);
+        int desdeLinea = -1, desde = -1, hastaLinea = -1, hasta = -1;
+        editor->getSelection(&desdeLinea, &desde, &hastaLinea, &hasta);
+        QCOMPARE((QList<int>{desdeLinea, desde, hasta}), (QList<int>{0, 9, 13}));
+        p.ventana->activateWindow();
+        QTest::keyClick(editor, Qt::Key_F3);
+        editor->getSelection(&desdeLinea, &desde, &hastaLinea, &hasta);
+        QCOMPARE(desdeLinea, 1);
+        QTest::keyClick(editor, Qt::Key_F3);
+        editor->getSelection(&desdeLinea, &desde, &hastaLinea, &hasta);
+        QCOMPARE(desdeLinea, 0);
+        buscar->ui->txtBuscar->setText(QStringLiteral("ausente"));
+        QTest::mouseClick(buscar->ui->bBuscar, Qt::LeftButton);
+        QCOMPARE(buscar->ui->lEstado->text(), QStringLiteral("No se encontró «ausente»."));
+
+        QTest::keyClick(editor, Qt::Key_H, Qt::ControlModifier);
+        QVERIFY(buscar->ui->txtReemplazar->isVisible());
+        buscar->ui->txtBuscar->setText(QStringLiteral("t"));
+        buscar->ui->txtReemplazar->setText(QStringLiteral("tabla"));
+        buscar->ui->opPalabra->setChecked(true);
+        QTest::mouseClick(buscar->ui->bReemplazarTodo, Qt::LeftButton);
+        QCOMPARE(buscar->ui->lEstado->text(), QStringLiteral("2 reemplazos."));
+        QCOMPARE(editor->plainText(), QStringLiteral("SELECT a FROM tabla\nSELECT b FROM tabla"));
+        editor->undo();
+        QCOMPARE(editor->plainText(), QStringLiteral("SELECT a FROM t\nSELECT b FROM t"));
+        editor->redo();
+        QCOMPARE(editor->plainText(), QStringLiteral("SELECT a FROM tabla\nSELECT b FROM tabla"));
+    }
+
+    // Line numbers in a margin, the current line marked; the words of the server connected to.
+    void aspectoDelEditor()
+    {
+        Programa p;
+        SqlEditor *editor = p.ventana->txtSQL();
+        QVERIFY(editor->marginLineNumbers(0));
+        QVERIFY(editor->marginWidth(0) > 0);
+        QVERIFY(editor->lexer());
+        QCOMPARE(editor->dialect(), SqlLexer::Dialect::Common);
+        QVERIFY(!QByteArray(editor->lexer()->keywords(1)).contains("auto_increment"));
+        conexionActual = {};
+        conexionActual.nativoMySQL = true;
+        QCOMPARE(esperarConexion([] {
+                     md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
+                                             Ayudas::servicio("TARVENIX_MYSQL_DATABASE"),
+                                             Ayudas::servicio("TARVENIX_MYSQL_USER"),
+                                             Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
+                                             Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
+                 }),
+                 QString());
+        QCOMPARE(editor->dialect(), SqlLexer::Dialect::MySql);
+        QVERIFY(QByteArray(editor->lexer()->keywords(1)).contains("auto_increment"));
+        // The last statement's memo is plain text.
+        QVERIFY(!p.ventana->txtSQLUltima()->lexer());
+    }
+
+    // The window opens at 600 x 398 the first time and where it was left after that,
+    // in a section of its own.
+    void tamanoYPosicionRecordados()
+    {
+        {
+            Programa p;
+            cancelarInicioSesion();
+            p.ventana->show();
+            QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+            QCOMPARE(p.ventana->size(), QSize(600, 398));
+            p.ventana->resize(820, 560);
+            p.ventana->findChild<QSplitter *>(QStringLiteral("Splitter1"))->setSizes({250, 250});
+            QTRY_COMPARE(p.ventana->size(), QSize(820, 560));
+            p.ventana->close();
+        }
+        QCOMPARE(leerIniCadena(QStringLiteral("Ventana principal"), QStringLiteral("Tamano"), QString()),
+                 QStringLiteral("820,560"));
+        QCOMPARE(leerIniCadena(QStringLiteral("Ventana principal"), QStringLiteral("Separador"), QString()),
+                 QStringLiteral("250"));
+        Programa otra;
+        QCOMPARE(otra.ventana->size(), QSize(820, 560));
+        cancelarInicioSesion();
+        otra.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(otra.ventana.get()));
+        QCOMPARE(otra.ventana->findChild<QSplitter *>(QStringLiteral("Splitter1"))->sizes().value(0), 250);
     }
 
     void pestanaUltimaSQLDesactivaEjecutar()

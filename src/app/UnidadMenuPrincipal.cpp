@@ -37,7 +37,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QScreen>
 #include <QStatusBar>
@@ -70,9 +69,13 @@ QWidget *ventanaAbierta(const QString &nombre)
     return nullptr;
 }
 
+// A count with its thousands apart, as "1.234.567".
 QString numero(qint64 n)
 {
-    return QLocale(QLocale::Spanish, QLocale::Spain).toString(n);
+    QString texto = QString::number(n);
+    for (qsizetype i = texto.size() - 3; i > (n < 0 ? 1 : 0); i -= 3)
+        texto.insert(i, u'.');
+    return texto;
 }
 
 // The editor's text with line breaks as the editor holds them.
@@ -401,6 +404,11 @@ void TformMenuPrincipal::setVisible(bool visible)
         Mensajes::proteger([this] { FormShow(); });
     }
     QMainWindow::setVisible(visible);
+    if (visible && m_separadorGuardado > 0) {
+        const int total = ui->Splitter1->height();
+        ui->Splitter1->setSizes({m_separadorGuardado, std::max(40, total - m_separadorGuardado)});
+        m_separadorGuardado = 0;
+    }
 }
 
 void TformMenuPrincipal::closeEvent(QCloseEvent *event)
@@ -463,10 +471,11 @@ void TformMenuPrincipal::restaurarGeometria()
             }
         }
     }
+    // The splitter takes its place once the window is laid out.
     bool ok = false;
     const int separador = leerIniCadena(kSeccionVentana, QStringLiteral("Separador"), QString()).toInt(&ok);
     if (ok && separador > 0)
-        ui->Splitter1->setSizes({separador, std::max(40, height() - separador)});
+        m_separadorGuardado = separador;
 }
 
 void TformMenuPrincipal::FormCreate()

@@ -123,6 +123,7 @@ private:
     QMenu *PopupMenu2 = nullptr;
     QMenu *PopupMenu3 = nullptr;
     bool m_shown = false;
+    int m_separadorGuardado = 0;
     Tmd *m_modulo = nullptr;
 
     // The statement F9 sent, while it runs.

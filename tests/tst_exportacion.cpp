@@ -1,0 +1,222 @@
+// "Exportar resultado…": the whole result to CSV or an Excel workbook, read back with
+// standard tools (Python's csv module; the workbook unzipped and its sheet read).
+#include "comun/Ayudas.h"
+#include "comun/Entorno.h"
+
+#include "platform/db/QueryModel.h"
+#include "platform/editor/SqlEditor.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QFileDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+
+namespace {
+
+const QString kComa = QStringLiteral("CSV separado por comas (*.csv)");
+const QString kPuntoYComa = QStringLiteral("CSV separado por punto y coma (*.csv)");
+const QString kExcel = QStringLiteral("Libro de Excel (*.xlsx)");
+
+QString conectar()
+{
+    conexionActual = {};
+    conexionActual.nativoMySQL = true;
+    conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
+    return esperarConexion([] {
+        md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
+                                Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), conexionActual.usuario,
+                                Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"), Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
+    });
+}
+
+bool ejecutar(const QString &sql)
+{
+    formMenuPrincipal->txtSQL()->setText(sql);
+    formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+    return QTest::qWaitFor([] { return formMenuPrincipal->grid()->model()->columnCount() > 0; }, 20000);
+}
+
+// Answers the export dialog with a path and a format, and collects what is shown after.
+QStringList exportar(const QString &ruta, const QString &filtro, bool esperar = true)
+{
+    Recolector cajas;
+    Ayudas::alAbrirseModal([ruta, filtro](QWidget *modal) {
+        auto *dialogo = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialogo);
+        dialogo->selectNameFilter(filtro);
+        emit dialogo->filterSelected(filtro);
+        dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(ruta);
+        static_cast<QDialog *>(dialogo)->accept();
+    });
+    formMenuPrincipal->accion(QStringLiteral("actExportar"))->trigger();
+    if (esperar) {
+        if (!QTest::qWaitFor([&] {
+                return formMenuPrincipal->panel(1).startsWith(QLatin1String("Exportados")) || !cajas.textos.isEmpty();
+            }, 60000))
+            return {QStringLiteral("la exportación no terminó")};
+    }
+    return cajas.textos;
+}
+
+QJsonArray leer(const QString &ruta, const QString &forma)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QFINDTESTDATA("leer_exportacion.py"), ruta, forma});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
+        qWarning() << python.readAllStandardError();
+        return {};
+    }
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+}
+
+QStringList fila(const QJsonArray &filas, int i)
+{
+    QStringList valores;
+    for (const QJsonValue &v : filas.at(i).toArray())
+        valores << v.toString();
+    return valores;
+}
+
+// Nothing but the exported file itself is left in the folder.
+QStringList ficheros(const QString &carpeta)
+{
+    return QDir(carpeta).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class PruebaExportacion : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase()
+    {
+        prepararAplicacion(*qApp);
+        auto directa = sesionDirecta();
+        sql(*directa, QStringLiteral(
+                          "DROP TABLE IF EXISTS exportar;"
+                          "CREATE TABLE exportar (id INT, texto LONGTEXT, importe DECIMAL(12,2), fecha DATE, momento DATETIME);"
+                          "INSERT INTO exportar VALUES"
+                          " (1, 'línea 1\\nlínea 2\\r\\nfin', 12.5, '2024-02-29', '2024-02-29 13:45:10'),"
+                          " (2, 'comillas \"dobles\", comas, punto y coma; y\\ttab', -3.25, NULL, NULL),"
+                          " (3, NULL, NULL, '1999-12-31', '2000-01-01 00:00:00'),"
+                          " (4, 'ñandú 日本 € ''simple''', 0, '2024-01-01', NULL),"
+                          " (5, REPEAT('x', 10485760), 1234567890.12, NULL, NULL)"));
+    }
+    void init() { QFile::remove(TformMenuPrincipal::rutaUltimaSQL()); }
+
+    void csv_data()
+    {
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<QString>("forma");
+        QTest::newRow("comas") << kComa << "coma";
+        QTest::newRow("punto y coma") << kPuntoYComa << "puntoycoma";
+    }
+    void csv()
+    {
+        QFETCH(QString, filtro);
+        QFETCH(QString, forma);
+        Programa p;
+        QCOMPARE(conectar(), QString());
+        QVERIFY(ejecutar(QStringLiteral("SELECT id, texto, importe, fecha, momento FROM exportar ORDER BY id")));
+        const QString carpeta = m_dir.filePath(forma);
+        QVERIFY(QDir().mkpath(carpeta));
+        const QString ruta = carpeta + QStringLiteral("/resultado");
+        QCOMPARE(exportar(ruta, filtro), QStringList());
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Exportados 5 registros"));
+        QCOMPARE(ficheros(carpeta), QStringList{QStringLiteral("resultado.csv")});
+        const QJsonArray filas = leer(ruta + QStringLiteral(".csv"), forma);
+        QCOMPARE(filas.size(), 6);
+        QCOMPARE(fila(filas, 0), (QStringList{"id", "texto", "importe", "fecha", "momento"}));
+        QCOMPARE(fila(filas, 1), (QStringList{"1", "línea 1\nlínea 2\r\nfin", "12.50", "2024-02-29", "2024-02-29 13:45:10"}));
+        QCOMPARE(fila(filas, 2), (QStringList{"2", "comillas \"dobles\", comas, punto y coma; y\ttab", "-3.25", "", ""}));
+        QCOMPARE(fila(filas, 3), (QStringList{"3", "", "", "1999-12-31", "2000-01-01 00:00:00"}));
+        QCOMPARE(fila(filas, 4), (QStringList{"4", "ñandú 日本 € 'simple'", "0.00", "2024-01-01", ""}));
+        QCOMPARE(fila(filas, 5), (QStringList{"5", QString(10485760, u'x'), "1234567890.12", "", ""}));
+    }
+
+    // Numbers and dates are typed cells; text is text, cut at what an Excel cell holds.
+    void excel()
+    {
+        Programa p;
+        QCOMPARE(conectar(), QString());
+        QVERIFY(ejecutar(QStringLiteral("SELECT id, texto, importe, fecha, momento FROM exportar ORDER BY id")));
+        const QString carpeta = m_dir.filePath(QStringLiteral("excel"));
+        QVERIFY(QDir().mkpath(carpeta));
+        const QString ruta = carpeta + QStringLiteral("/libro.xlsx");
+        QCOMPARE(exportar(ruta, kExcel), QStringList());
+        QCOMPARE(ficheros(carpeta), QStringList{QStringLiteral("libro.xlsx")});
+        const QJsonArray filas = leer(ruta, QStringLiteral("xlsx"));
+        QCOMPARE(filas.size(), 6);
+        QCOMPARE(fila(filas, 0), (QStringList{"id", "texto", "importe", "fecha", "momento"}));
+        // 2024-02-29 is day 45351 counted from 1899-12-30; 13:45:10 a fraction of it.
+        const QStringList primera = fila(filas, 1);
+        QCOMPARE(primera.mid(0, 4), (QStringList{"n:1", "línea 1\nlínea 2\r\nfin", "n:12.5", "n:45351"}));
+        QVERIFY(primera[4].startsWith(QLatin1String("n:")));
+        QVERIFY(qAbs(primera[4].mid(2).toDouble() - (45351 + (13 * 3600 + 45 * 60 + 10) / 86400.0)) < 1e-6);
+        QCOMPARE(fila(filas, 2), (QStringList{"n:2", "comillas \"dobles\", comas, punto y coma; y\ttab", "n:-3.25"}));
+        QCOMPARE(fila(filas, 3).mid(0, 4), (QStringList{"n:3", "", "", "n:36525"}));
+        QCOMPARE(fila(filas, 4).mid(0, 3), (QStringList{"n:4", "ñandú 日本 € 'simple'", "n:0"}));
+        QCOMPARE(fila(filas, 5), (QStringList{"n:5", QString(32767, u'x'), "n:1234567890.12"}));
+    }
+
+    // A result still arriving is exported whole; a cancelled export leaves nothing.
+    void resultadoQueLlegaYCancelar()
+    {
+        Programa p;
+        QCOMPARE(conectar(), QString());
+        QVERIFY(ejecutar(QStringLiteral("SELECT seq, CONCAT('fila ', seq) AS t FROM seq_1_to_1000000")));
+        const QString carpeta = m_dir.filePath(QStringLiteral("entera"));
+        QVERIFY(QDir().mkpath(carpeta));
+        QCOMPARE(exportar(carpeta + QStringLiteral("/todo.csv"), kComa), QStringList());
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Exportados 1.000.000 registros"));
+        QFile fichero(carpeta + QStringLiteral("/todo.csv"));
+        QVERIFY(fichero.open(QIODevice::ReadOnly));
+        qint64 lineas = 0;
+        QByteArray ultima;
+        while (!fichero.atEnd()) {
+            ultima = fichero.readLine();
+            ++lineas;
+        }
+        QCOMPARE(lineas, qint64(1000001));
+        QCOMPARE(ultima, QByteArray("1000000,fila 1000000\r\n"));
+        QVERIFY(esperarLibre());
+
+        const QString otra = m_dir.filePath(QStringLiteral("cancelada"));
+        QVERIFY(QDir().mkpath(otra));
+        for (const QString &filtro : {kComa, kExcel}) {
+            QVERIFY(ejecutar(QStringLiteral("SELECT a.seq, b.seq FROM seq_1_to_1000000 a, seq_1_to_10 b")));
+            QCOMPARE(exportar(otra + QStringLiteral("/parte"), filtro, false), QStringList());
+            // While it writes, another export waits; Cancelar stops it (and the reading).
+            QAction *exportarOtra = p.ventana->accion(QStringLiteral("actExportar"));
+            QVERIFY(!exportarOtra->isEnabled());
+            p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+            QVERIFY(QTest::qWaitFor([&] { return exportarOtra->isEnabled(); }, 20000));
+            QVERIFY(esperarLibre());
+            QCOMPARE(ficheros(otra), QStringList());
+        }
+    }
+
+    void carpetaSinPermiso()
+    {
+        Programa p;
+        QCOMPARE(conectar(), QString());
+        QVERIFY(ejecutar(QStringLiteral("SELECT 1 AS uno")));
+        for (const QString &filtro : {kComa, kExcel}) {
+            const QString ruta = filtro == kExcel ? QStringLiteral("/proc/tarvenix.xlsx") : QStringLiteral("/proc/tarvenix.csv");
+            QCOMPARE(exportar(ruta, filtro), QStringList{QStringLiteral("Cannot create file %1.").arg(ruta)});
+            QVERIFY(!QFileInfo::exists(ruta));
+        }
+    }
+};
+
+QTEST_MAIN(PruebaExportacion)
+#include "tst_exportacion.moc"
