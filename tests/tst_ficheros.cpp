@@ -1,6 +1,7 @@
 // Files written where the folder refuses new files, or the file refuses to be read: a
 // user without rights, so the checks hold when the tests run as root too.
 #include "comun/Ayudas.h"
+#include "settings/UnidadProcedimientos.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,10 +19,15 @@ struct Resultado
 };
 
 // Runs the writing helper as a user that owns nothing here.
-Resultado escribirSinPermisos(const QStringList &argumentos)
+Resultado escribirSinPermisos(const QStringList &argumentos, const QString &configuracion = QString())
 {
     const QString ayudante = QCoreApplication::applicationDirPath() + QStringLiteral("/ayudante_escritura");
     QProcess proceso;
+    if (!configuracion.isEmpty()) {
+        QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+        entorno.insert(QStringLiteral("XDG_CONFIG_HOME"), configuracion);
+        proceso.setProcessEnvironment(entorno);
+    }
     if (geteuid() == 0)
         proceso.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                                                             QStringLiteral("--clear-groups"), ayudante} + argumentos);
@@ -29,7 +35,7 @@ Resultado escribirSinPermisos(const QStringList &argumentos)
         proceso.start(ayudante, argumentos);
     if (!proceso.waitForFinished(30000))
         return {};
-    return {proceso.exitCode(), QString::fromUtf8(proceso.readAllStandardError()).trimmed()};
+    return {proceso.exitCode(), QString::fromUtf8(proceso.readAllStandardError() + proceso.readAllStandardOutput()).trimmed()};
 }
 
 void permisos(const QString &ruta, QFile::Permissions p)
@@ -87,6 +93,19 @@ private slots:
                                                       QStringLiteral("Fichero"), QStringLiteral("b")});
         QCOMPARE(perfil.error, QString());
         QCOMPARE(Ayudas::leerBytes(ini), QByteArray("[Script]\r\nFichero=b\r\n"));
+    }
+
+    // A program whose folder the user cannot write keeps its settings in the user's
+    // configuration folder; one whose folder is writable, beside itself.
+    void ajustesDeUnProgramaInstalado()
+    {
+        const QString configuracion = m_dir.filePath(QStringLiteral("config"));
+        QVERIFY(QDir().mkpath(configuracion));
+        permisos(configuracion, QFile::Permissions(0x7777));
+        const Resultado r = escribirSinPermisos({QStringLiteral("rutas")}, configuracion);
+        QCOMPARE(r.estado, 0);
+        QCOMPARE(r.error, configuracion + QStringLiteral("/tarvenix/ayudante_escritura.INI"));
+        QCOMPARE(rutaFicheroIni(), QCoreApplication::applicationDirPath() + QStringLiteral("/tst_ficheros.INI"));
     }
 
     // A settings file that is there but cannot be read is never replaced by one key.

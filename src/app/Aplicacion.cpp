@@ -8,7 +8,10 @@
 
 void prepararAplicacion(QApplication &app)
 {
-    QApplication::setApplicationName(Mensajes::tituloAplicacion());
+    // The title goes on every error box (Mensajes); the short name names the user's
+    // configuration folder and ties the windows to the desktop entry.
+    QApplication::setApplicationName(QStringLiteral("tarvenix"));
+    QApplication::setDesktopFileName(QStringLiteral("tarvenix"));
     auto *traductor = new QTranslator(&app);
     if (traductor->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

@@ -349,7 +349,7 @@ void TformMenuPrincipal::mostrarUltimaSQL(const QString &sentencia)
 
 QString TformMenuPrincipal::rutaUltimaSQL()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/ultimasql.sql");
+    return carpetaDelPrograma() + QStringLiteral("/ultimasql.sql");
 }
 
 bool TformMenuPrincipal::event(QEvent *event)

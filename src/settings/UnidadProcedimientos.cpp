@@ -3,13 +3,28 @@
 #include "platform/ProfileFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 DatosConexion conexionActual;
 DatosPedidos datosPedidos;
 
+QString carpetaDelPrograma()
+{
+    // Beside the program, as always; an installed program's folder is not the user's
+    // to write, so the user's configuration folder stands for it.
+    const QString propia = QCoreApplication::applicationDirPath();
+    if (QFileInfo(propia).isWritable())
+        return propia;
+    const QString usuario = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir().mkpath(usuario);
+    return usuario;
+}
+
 QString rutaFicheroIni()
 {
-    return ProfileFile::pathFor(QCoreApplication::applicationFilePath());
+    return ProfileFile::pathFor(carpetaDelPrograma() + u'/' + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
 
 QString leerIniCadena(const QString &seccion, const QString &clave, const QString &porDefecto)

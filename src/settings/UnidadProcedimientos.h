@@ -36,7 +36,10 @@ struct DatosPedidos
 extern DatosConexion conexionActual;
 extern DatosPedidos datosPedidos;
 
-// The settings file beside the executable: opened, used once and released on every call.
+// Where the program keeps its settings and last statement: its own folder, or the
+// user's configuration folder when its own cannot be written (an installed program).
+QString carpetaDelPrograma();
+// The settings file there: opened, used once and released on every call.
 QString rutaFicheroIni();
 QString leerIniCadena(const QString &seccion, const QString &clave, const QString &porDefecto);
 bool leerIniBool(const QString &seccion, const QString &clave, bool porDefecto);

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs into a temporary prefix and builds the Debian package; checks the files
+# each holds and the package's dependencies. Argument: the build folder.
+set -euo pipefail
+build=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+falla() { echo "FALLA: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$tmp/prefijo" >/dev/null
+for f in bin/tarvenix share/applications/tarvenix.desktop share/icons/hicolor/scalable/apps/tarvenix.svg; do
+  [ -f "$tmp/prefijo/$f" ] || falla "no se instaló $f"
+done
+[ -x "$tmp/prefijo/bin/tarvenix" ] || falla "el programa no es ejecutable"
+escritorio=$tmp/prefijo/share/applications/tarvenix.desktop
+grep -qx 'Name=Tarvenix Administración Bases de Datos' "$escritorio" || falla "entrada sin nombre"
+grep -qx 'Categories=Development;Database;' "$escritorio" || falla "entrada sin categorías"
+grep -qx 'Exec=tarvenix' "$escritorio" || falla "entrada sin orden"
+grep -q '^Comment=.' "$escritorio" || falla "entrada sin comentario"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$escritorio" || falla "entrada no válida"
+fi
+
+(cd "$build" && cpack -G DEB -B "$tmp/paquete" >/dev/null)
+deb=$(ls "$tmp"/paquete/tarvenix_*.deb)
+contenido=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/tarvenix ./usr/share/applications/tarvenix.desktop ./usr/share/icons/hicolor/scalable/apps/tarvenix.svg; do
+  grep -q " $f\$" <<<"$contenido" || falla "el paquete no lleva $f"
+done
+depende=$(dpkg-deb -f "$deb" Depends)
+for p in libqt6widgets6 libmariadb3 libodbc2 libodbcinst2 libqscintilla2-qt6-15 libqt6keychain1 libxlsxwriter4 qt6-qpa-plugins; do
+  grep -q "\b$p\b" <<<"$depende" || falla "el paquete no depende de $p: $depende"
+done
+[ "$(dpkg-deb -f "$deb" Package)" = tarvenix ] || falla "nombre del paquete"
+[ "$(dpkg-deb -f "$deb" Section)" = database ] || falla "sección del paquete"
+echo "instalación y paquete correctos: $(basename "$deb")"
