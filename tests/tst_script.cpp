@@ -380,6 +380,31 @@ private slots:
         QCOMPARE(cajas.textos, QStringList{QStringLiteral("Script ejecutado con éxito.")});
     }
 
+    // A script of several megabytes fills the memo beside the window, up to its NUL
+    // byte; it cannot run until the memo holds all of it.
+    void visualizarScriptGrande()
+    {
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        QByteArray script = "DROP TABLE IF EXISTS grande\r\nGO\r\nCREATE TABLE grande (a INT)\r\nGO\r\n/* ";
+        script += QByteArray(5 * 1024 * 1024, 'x');
+        script += " */ INSERT INTO grande VALUES (7)\r\n";
+        const QByteArray texto = script;
+        script += QByteArray("\0DROP TABLE grande\r\n", 21);
+        escribirIniCadena(QStringLiteral("Script"), QStringLiteral("Fichero"), fichero(QStringLiteral("grande.sql"), script));
+        escribirIniBool(QStringLiteral("Script"), QStringLiteral("Visualizar"), true);
+        escribirIniBool(QStringLiteral("Script"), QStringLiteral("Ejecutar fichero"), false);
+        TformScript v;
+        QVERIFY(v.ui->opVisualizar->isChecked());
+        QVERIFY(!v.ui->bEjecutar->isEnabled());
+        QVERIFY(v.ui->barraProgreso->isVisibleTo(&v));
+        QTRY_VERIFY_WITH_TIMEOUT(v.ui->bEjecutar->isEnabled(), 30000);
+        QVERIFY(v.ui->txtVisualizar->bytes() == texto);
+        QVERIFY(!v.ui->barraProgreso->isVisibleTo(&v));
+        QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
+        QCOMPARE(consultar(QStringLiteral("SELECT SUM(a) FROM grande")), QStringLiteral("7"));
+    }
+
     void byteNuloTerminaElTexto()
     {
         Programa p;

@@ -339,6 +339,10 @@ private slots:
                  QString());
         QCOMPARE(editor->dialect(), SqlLexer::Dialect::MySql);
         QVERIFY(QByteArray(editor->lexer()->keywords(1)).contains("auto_increment"));
+        // The text shown takes the new keywords.
+        editor->setText(QStringLiteral("SELECT auto_increment"));
+        editor->SendScintilla(QsciScintilla::SCI_COLOURISE, 0UL, -1L);
+        QCOMPARE(int(editor->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, 8UL)), int(QsciLexerSQL::Keyword));
         // The last statement's memo is plain text.
         QVERIFY(!p.ventana->txtSQLUltima()->lexer());
     }
@@ -407,6 +411,86 @@ private slots:
         responderDialogoFichero(QString());
         p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
         QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("SELECT 'España'\nFROM a\nWHERE 1\n"));
+    }
+
+    // A file of several pieces loads beside the window: the editor keeps its text,
+    // read-only, and nothing saves or runs it meanwhile; then it holds the file's exact
+    // characters, with nothing to undo. The pieces end inside a CR LF or a character.
+    void abrirFicheroGrande_data()
+    {
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<int>("final");
+        QTest::newRow("CR LF partido") << true << 25;
+        QTest::newRow("€ partido") << true << 14;
+        QTest::newRow("Windows-1252") << false << 22;
+    }
+    void abrirFicheroGrande()
+    {
+        QFETCH(bool, utf8);
+        QFETCH(int, final);
+        const QByteArray linea = utf8 ? QByteArray("SELECT 'a\xC3\xB1o \xE2\x82\xAC' FROM t;\r\n")
+                                      : QByteArray("SELECT 'a\xF1o \x80' FROM t;\r\n");
+        // The filler puts byte `final` of a line at the end of the first 4 MB piece.
+        constexpr int kPieza = 4 * 1024 * 1024;
+        const int relleno = ((kPieza - 1 - final) % linea.size() + linea.size()) % linea.size();
+        QByteArray fichero = QByteArray(relleno, 'x');
+        while (fichero.size() < 9 * 1024 * 1024)
+            fichero += linea;
+        QCOMPARE(fichero[kPieza - 1], linea[final]);
+        const QByteArray esperado =
+            utf8 ? fichero : QString::fromLatin1(fichero).replace(QChar(0x80), QChar(0x20AC)).toUtf8();
+        const QString ruta = m_dir.filePath(QStringLiteral("grande.sql"));
+        Ayudas::escribirBytes(ruta, fichero);
+
+        Programa p;
+        SqlEditor *editor = p.ventana->txtSQL();
+        editor->setText(QStringLiteral("SELECT 1"));
+        responderDialogoFichero(ruta);
+        p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
+        QVERIFY(editor->isReadOnly());
+        QCOMPARE(editor->plainText(), QStringLiteral("SELECT 1"));
+        QVERIFY(!p.ventana->accion(QStringLiteral("actGuardarSQL"))->isEnabled());
+        QVERIFY(!p.ventana->accion(QStringLiteral("actEjecutarSQL"))->isEnabled());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->isReadOnly(), 30000);
+        QVERIFY2(editor->bytes() == esperado, qPrintable(QStringLiteral("%1 bytes, se esperaban %2")
+                                                              .arg(editor->bytes().size())
+                                                              .arg(esperado.size())));
+        QCOMPARE(editor->lines(), int(fichero.count('\n')) + 1);
+        QVERIFY(!editor->isUndoAvailable());
+        QVERIFY(!editor->isModified());
+        QVERIFY(p.ventana->accion(QStringLiteral("actGuardarSQL"))->isEnabled());
+        QVERIFY(p.ventana->accion(QStringLiteral("actEjecutarSQL"))->isEnabled());
+
+        // It edits like any text, and saves back what it holds.
+        editor->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_Ntilde, QStringLiteral("ñ"), Qt::NoModifier);
+        QVERIFY(editor->bytes().endsWith("\r\n\xC3\xB1"));
+        QVERIFY(editor->isModified());
+        const QString copia = m_dir.filePath(QStringLiteral("copia.sql"));
+        responderDialogoFichero(copia);
+        p.ventana->accion(QStringLiteral("actGuardarSQL"))->trigger();
+        QVERIFY(Ayudas::leerBytes(copia) == esperado + "\xC3\xB1");
+    }
+
+    // A second file opened while a large one loads is the one the editor ends with.
+    void abrirOtroMientrasCarga()
+    {
+        const QString grande = m_dir.filePath(QStringLiteral("otro-grande.sql"));
+        Ayudas::escribirBytes(grande, QByteArray(3 * 1024 * 1024, 'a'));
+        const QString pequeno = m_dir.filePath(QStringLiteral("pequeno.sql"));
+        Ayudas::escribirBytes(pequeno, "SELECT 2\r\n");
+        Programa p;
+        responderDialogoFichero(grande);
+        p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
+        QVERIFY(p.ventana->txtSQL()->isReadOnly());
+        responderDialogoFichero(pequeno);
+        p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
+        QCOMPARE(p.ventana->txtSQL()->bytes(), QByteArrayView("SELECT 2\r\n"));
+        QVERIFY(!p.ventana->txtSQL()->isReadOnly());
+        QTest::qWait(300);
+        QCOMPARE(p.ventana->txtSQL()->bytes(), QByteArrayView("SELECT 2\r\n"));
+        QVERIFY(p.ventana->accion(QStringLiteral("actGuardarSQL"))->isEnabled());
     }
 
     void erroresDeFichero()

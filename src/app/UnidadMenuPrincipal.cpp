@@ -305,7 +305,10 @@ void TformMenuPrincipal::actualizarAcciones()
             llenando = llenando || tipo.tabla->filling();
     }
     const bool exportando = !m_exportacion.isNull();
-    ui->actEjecutarSQL->setEnabled(ui->tab->currentWidget() == ui->tabSQL && !ocupado);
+    // Neither runs nor saves the text that is about to be replaced.
+    const bool abriendo = m_carga && m_carga->loading();
+    ui->actEjecutarSQL->setEnabled(ui->tab->currentWidget() == ui->tabSQL && !ocupado && !abriendo);
+    ui->actGuardarSQL->setEnabled(!abriendo);
     ui->actCancelar->setEnabled(ocupado || exportando);
     ui->actNumeroRegistros->setEnabled(!ocupado || llenando);
     for (QAction *accion : {ui->actConectar, ui->actDesconectar, ui->actMySQLNativoScript, ui->actSQLRolCrear,
@@ -544,16 +547,27 @@ void TformMenuPrincipal::actAbrirSQLExecute()
     QString ruta = dlAbrir.selectedFiles().constFirst();
     if (!QFileInfo::exists(ruta) && QFileInfo(ruta).suffix().isEmpty())
         ruta += QStringLiteral(".sql");
-    // A large file fills the editor in pieces while the window goes on working.
+    // A large file loads beside the window; the editor keeps its text, read-only, until
+    // the new one is in.
+    if (m_carga)
+        m_carga->cancel();
     const QString antes = panel(1);
-    TextLoader *carga = TextLoader::start(ui->txtSQL, ruta, false);
-    connect(carga, &TextLoader::progress, this, [this](qint64 hecho, qint64 total) {
+    m_carga = TextLoader::start(ui->txtSQL, ruta, false);
+    connect(m_carga, &TextLoader::progress, this, [this](qint64 hecho, qint64 total) {
         setPanel(1, QStringLiteral("Abriendo… %1 %").arg(total > 0 ? hecho * 100 / total : 100));
     });
-    connect(carga, &TextLoader::finished, this, [this, antes] {
+    const auto alAcabar = [this, antes] {
+        m_carga = nullptr;
         if (panel(1).startsWith(QLatin1String("Abriendo")))
             setPanel(1, antes);
+        actualizarAcciones();
+    };
+    connect(m_carga, &TextLoader::finished, this, alAcabar);
+    connect(m_carga, &TextLoader::failed, this, [alAcabar](const QString &mensaje) {
+        alAcabar();
+        Mensajes::mostrarError(mensaje);
     });
+    actualizarAcciones();
 }
 
 void TformMenuPrincipal::actGuardarSQLExecute()

@@ -13,6 +13,7 @@ class SqlEditor;
 class Tmd;
 class TformBuscar;
 class Exportacion;
+class TextLoader;
 struct AspectoVentana;
 
 namespace Ui {
@@ -133,6 +134,7 @@ private:
     bool m_cerrarAlQuedarLibre = false;
     QPointer<TformBuscar> m_buscar;
     QPointer<Exportacion> m_exportacion;
+    QPointer<TextLoader> m_carga;
 };
 
 extern TformMenuPrincipal *formMenuPrincipal;

@@ -142,22 +142,33 @@ void TformScript::opVisualizarClick()
     }
     if (m_carga)
         m_carga->cancel();
-    // A large script fills the memo in pieces while the window goes on working.
+    // A large script loads beside the window; it cannot run until the memo holds it.
     m_carga = TextLoader::start(ui->txtVisualizar, ruta, true);
-    connect(m_carga, &TextLoader::progress, this, [this](qint64 hecho, qint64 total) {
+    if (m_carga->loading()) {
+        ui->bEjecutar->setEnabled(false);
         ui->lProgreso->setText(QStringLiteral("Cargando…"));
+        ui->lProgreso->setVisible(true);
+        ui->barraProgreso->setValue(0);
         ui->barraProgreso->setVisible(true);
+    }
+    connect(m_carga, &TextLoader::progress, this, [this](qint64 hecho, qint64 total) {
         ui->barraProgreso->setValue(total > 0 ? int(hecho * 1000 / total) : 1000);
     });
-    connect(m_carga, &TextLoader::finished, this, [this] {
+    const auto alAcabar = [this] {
+        m_carga = nullptr;
         if (!m_ejecutando)
             enMarcha(false);
+    };
+    connect(m_carga, &TextLoader::finished, this, alAcabar);
+    connect(m_carga, &TextLoader::failed, this, [alAcabar](const QString &mensaje) {
+        alAcabar();
+        Mensajes::mostrarError(mensaje);
     });
 }
 
 void TformScript::bEjecutarClick()
 {
-    if (m_ejecutando)
+    if (m_ejecutando || (m_carga && m_carga->loading()))
         return;
     MySqlScript *script = md->tNativoMySQLScript;
     if (ui->opEjecutarFichero->isChecked()) {

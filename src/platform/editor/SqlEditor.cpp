@@ -1,6 +1,22 @@
 #include "SqlEditor.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontDatabase>
+
+namespace {
+
+// QScintilla's accessibility interface counts the characters from the start of the
+// text on every caret move, which takes a second deep into a large file. Without an
+// assistive tool listening, the editor gets a plain editable-text interface.
+QAccessibleInterface *plainAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("SqlEditor") || !object->isWidgetType() || QAccessible::isActive())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
+}
+
+} // namespace
 
 SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent), m_lexer(new SqlLexer(this))
 {
@@ -14,7 +30,13 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent), m_lexer(new SqlLe
     m_lexer->setDefaultFont(fixed);
     m_lexer->setFont(fixed);
     setTabWidth(4);
-    connect(this, &QsciScintilla::linesChanged, this, &SqlEditor::updateMarginWidth);
+    static const bool factoryInstalled = (QAccessible::installFactory(plainAccessible), true);
+    Q_UNUSED(factoryInstalled);
+    // Modification notifications go unsent: QScintilla answers each insert or delete by
+    // counting the characters before it, so typing deep into a large file would crawl.
+    // The line-number margin follows the text when the view updates instead.
+    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &SqlEditor::updateMarginWidth);
     setSqlLook(true);
 }
 
@@ -28,6 +50,7 @@ void SqlEditor::setSqlLook(bool on)
         setMarginLineNumbers(0, false);
     } else {
         setMarginLineNumbers(0, true);
+        m_marginDigits = 0;
         updateMarginWidth();
     }
     setMarginWidth(1, 0);
@@ -41,9 +64,9 @@ void SqlEditor::setDialect(SqlLexer::Dialect dialect)
     if (dialect == m_lexer->dialect())
         return;
     m_lexer->setDialect(dialect);
-    // The keyword lists reach the editor when the lexer is set.
+    // The new keywords restyle only what is shown, however long the text.
     if (m_sqlLook)
-        setLexer(m_lexer);
+        applyLexerToDocument();
 }
 
 SqlLexer::Dialect SqlEditor::dialect() const
@@ -53,8 +76,14 @@ SqlLexer::Dialect SqlEditor::dialect() const
 
 void SqlEditor::updateMarginWidth()
 {
-    if (m_sqlLook)
-        setMarginWidth(0, QStringLiteral("0%1").arg(lines()));
+    if (!m_sqlLook)
+        return;
+    // Wide enough for the last line's number and one digit more.
+    const int digits = int(QString::number(lines()).size()) + 1;
+    if (digits != m_marginDigits) {
+        m_marginDigits = digits;
+        setMarginWidth(0, QString(digits, u'0'));
+    }
 }
 
 QByteArrayView SqlEditor::bytes() const
@@ -107,28 +136,63 @@ void SqlEditor::setBytes(QByteArrayView utf8)
 {
     beginUndoAction();
     SendScintilla(SCI_CLEARALL);
-    appendBytes(utf8);
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
     endUndoAction();
 }
 
-void SqlEditor::appendBytes(QByteArrayView utf8)
-{
-    if (!utf8.isEmpty())
-        SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
-}
-
-void SqlEditor::beginLoading(qsizetype expectedBytes)
+void SqlEditor::loadBytes(QByteArrayView utf8)
 {
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);
-    SendScintilla(SCI_EMPTYUNDOBUFFER);
-    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(expectedBytes + 1));
-}
-
-void SqlEditor::endLoading()
-{
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setModified(false);
     setCursorPosition(0, 0);
+}
+
+void *SqlEditor::createLoader(qint64 expectedBytes)
+{
+    const bool styled = m_sqlLook && expectedBytes <= kHighlightBytes;
+    // The document grows as it fills: allocating it whole here would stall the window.
+    return reinterpret_cast<void *>(
+        SendScintilla(SCI_CREATELOADER, 0UL, static_cast<long>(styled ? SC_DOCUMENTOPTION_DEFAULT
+                                                                          : SC_DOCUMENTOPTION_STYLES_NONE)));
+}
+
+void SqlEditor::adoptDocument(void *document)
+{
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+    // The view holds its own reference now.
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    // What a document carries itself starts at Scintilla's defaults.
+    setUtf8(true);
+    setEolMode(EolWindows);
+    setTabWidth(4);
+    applyLexerToDocument();
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    setModified(false);
+    setCursorPosition(0, 0);
+    updateMarginWidth();
+}
+
+// The lexer's language, keywords and properties for the current document, without
+// restyling it whole as QsciScintilla::setLexer() does: Scintilla styles what is
+// shown when it is shown.
+void SqlEditor::applyLexerToDocument()
+{
+    // A text without styles has nothing to highlight: lexing it would only cost time.
+    const bool styled = !(SendScintilla(SCI_GETDOCUMENTOPTIONS) & SC_DOCUMENTOPTION_STYLES_NONE);
+    if (!m_sqlLook || !styled) {
+        SendScintilla(SCI_SETLEXER, static_cast<unsigned long>(SCLEX_CONTAINER));
+        return;
+    }
+    SendScintilla(SCI_SETLEXERLANGUAGE, 0UL, m_lexer->lexer());
+    constexpr int kKeywordSets = 9;
+    for (int set = 0; set < kKeywordSets; ++set) {
+        const char *words = m_lexer->keywords(set + 1);
+        SendScintilla(SCI_SETKEYWORDS, static_cast<unsigned long>(set), words ? words : "");
+    }
+    m_lexer->refreshProperties();
 }

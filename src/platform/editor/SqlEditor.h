@@ -33,14 +33,22 @@ public:
 
     // Replaces the text with UTF-8 bytes, as one step the user can undo.
     void setBytes(QByteArrayView utf8);
-    // Appends UTF-8 bytes without recording an undo step, for loading in pieces.
-    void appendBytes(QByteArrayView utf8);
-    // Starts an empty text of about this size, with undo off until endLoading().
-    void beginLoading(qsizetype expectedBytes);
-    void endLoading();
+    // Replaces the text with UTF-8 bytes as a freshly opened file: nothing to undo,
+    // unmodified, the caret at the start.
+    void loadBytes(QByteArrayView utf8);
+    // A new document for a text of about this size, filled through Scintilla's loader
+    // interface from any thread; adoptDocument() then shows it and takes it over.
+    void *createLoader(qint64 expectedBytes);
+    void adoptDocument(void *document);
+
+    // Above this size a loaded text keeps no highlighting: the styles would double
+    // the memory it takes.
+    static constexpr qint64 kHighlightBytes = 16 * 1024 * 1024;
 
 private:
     SqlLexer *m_lexer;
     bool m_sqlLook = false;
+    int m_marginDigits = 0;
     void updateMarginWidth();
+    void applyLexerToDocument();
 };

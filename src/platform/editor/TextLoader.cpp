@@ -4,132 +4,236 @@
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
 
-#include <QTimer>
-
+#include <atomic>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
 
-TextLoader::TextLoader(SqlEditor *editor, const QString &path, QObject *parent)
-    : QObject(parent), m_editor(editor), m_file(path)
+// Scintilla's interface for filling a document away from the window's thread
+// (SCI_CREATELOADER); its layout is Scintilla's. Outside the unnamed namespace, so
+// the compiler cannot assume it has no implementation and call a pure function.
+class ScintillaDocumentLoader
 {
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
+    virtual void *ConvertToDocument() = 0;
+
+protected:
+    ~ScintillaDocumentLoader() = default;
+};
+
+namespace {
+
+constexpr int kLoaderOk = 0;
+constexpr qint64 kPieceBytes = 4 * 1024 * 1024;
+
+// The bytes before the first NUL when that ends the text.
+QByteArrayView textPart(QByteArrayView bytes, bool stopAtNul)
+{
+    if (stopAtNul) {
+        if (const void *nul = std::memchr(bytes.data(), 0, size_t(bytes.size())))
+            return bytes.first(static_cast<const char *>(nul) - bytes.data());
+    }
+    return bytes;
+}
+
+} // namespace
+
+struct TextLoader::Shared
+{
+    ScintillaDocumentLoader *loader = nullptr;
+    qint64 total = 0;
+    std::atomic<qint64> done{0};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> ended{false};
+    std::mutex lock;
+    QString error; // under lock, set before ended
+};
+
+namespace {
+
+// Bytes at the end of a piece that begin a UTF-8 character the piece does not finish.
+qsizetype unfinishedTail(QByteArrayView piece)
+{
+    for (qsizetype back = 1; back <= std::min<qsizetype>(3, piece.size()); ++back) {
+        const auto c = static_cast<unsigned char>(piece[piece.size() - back]);
+        if ((c & 0xC0) == 0x80)
+            continue;
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+// Reads the text part of the file by pieces: how long it is and whether it is UTF-8.
+// Reading rather than mapping keeps the file's pages out of the program's memory.
+bool scan(QFile &file, bool stopAtNul, qint64 &length, const std::atomic<bool> &cancel)
+{
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    QByteArray pending;
+    bool utf8 = true;
+    length = 0;
+    while (!cancel) {
+        const qint64 got = file.read(piece.data(), piece.size());
+        if (got <= 0)
+            break;
+        const QByteArrayView read = textPart(QByteArrayView(piece).first(got), stopAtNul);
+        length += read.size();
+        if (utf8) {
+            pending += read;
+            const qsizetype tail = unfinishedTail(pending);
+            utf8 = TextCodec::isUtf8(QByteArrayView(pending).chopped(tail));
+            pending = pending.right(tail);
+        }
+        if (read.size() < got)
+            break;
+    }
+    return utf8 && pending.isEmpty();
+}
+
+} // namespace
+
+// On the loading thread: the file's text into the new document; a message on failure.
+QString TextLoader::fill(Shared &shared, const QString &path, bool stopAtNul)
+{
+    QFile file(path);
+    qint64 length = 0;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QStringLiteral("Cannot open file %1").arg(path);
+    const bool utf8 = scan(file, stopAtNul, length, shared.cancel);
+    if (!file.seek(0))
+        return QStringLiteral("Cannot open file %1").arg(path);
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    QByteArray converted;
+    for (qint64 at = 0; at < length && !shared.cancel;) {
+        const qint64 got = file.read(piece.data(), std::min<qint64>(piece.size(), length - at));
+        if (got <= 0)
+            return QStringLiteral("Cannot open file %1").arg(path);
+        QByteArrayView text = QByteArrayView(piece).first(got);
+        if (!utf8) {
+            converted.clear();
+            TextCodec::appendWindows1252AsUtf8(converted, text);
+            text = converted;
+        }
+        if (shared.loader->AddData(text.data(), text.size()) != kLoaderOk)
+            return QStringLiteral("No hay memoria suficiente para abrir %1").arg(path);
+        at += got;
+        shared.done = at;
+    }
+    shared.done = shared.total;
+    return {};
+}
+
+TextLoader::TextLoader(SqlEditor *editor, QObject *parent) : QObject(parent), m_editor(editor)
+{
+}
+
+TextLoader::~TextLoader()
+{
+    stopThread();
 }
 
 TextLoader *TextLoader::start(SqlEditor *editor, const QString &path, bool stopAtNul)
 {
-    auto *loader = new TextLoader(editor, path, editor);
-    if (path.isEmpty() || !loader->m_file.open(QIODevice::ReadOnly)) {
-        delete loader;
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         throw FileError(QStringLiteral("Cannot open file %1").arg(path));
-    }
-    loader->prepare(stopAtNul);
-    editor->beginLoading(loader->m_size);
-    // A file that fits in one piece is in when this returns.
-    if (!loader->loadPiece()) {
-        editor->endLoading();
+    auto *loader = new TextLoader(editor, editor);
+    const qint64 size = file.size();
+    if (size <= kAtOnceBytes) {
+        loader->loadAtOnce(file, stopAtNul);
         QTimer::singleShot(0, loader, [loader] {
-            emit loader->finished();
+            if (!loader->m_cancelled)
+                emit loader->finished();
             loader->deleteLater();
         });
         return loader;
     }
-    editor->setReadOnly(true);
-    QTimer::singleShot(0, loader, &TextLoader::step);
+    file.close();
+    loader->startThread(path, stopAtNul, size);
     return loader;
 }
 
-void TextLoader::prepare(bool stopAtNul)
+void TextLoader::loadAtOnce(QFile &file, bool stopAtNul)
 {
-    // One look at the whole file decides its encoding; the mapping goes before the
-    // editor fills, so the file's pages and the editor's copy are not held together.
-    m_size = m_file.size();
-    if (m_size == 0)
-        return;
-    uchar *data = m_file.map(0, m_size);
-    QByteArray whole;
-    QByteArrayView view;
-    if (data) {
-        view = QByteArrayView(reinterpret_cast<const char *>(data), m_size);
-    } else {
-        whole = m_file.readAll();
-        view = whole;
-    }
-    if (stopAtNul) {
-        if (const void *nul = std::memchr(view.data(), 0, size_t(view.size()))) {
-            m_size = static_cast<const char *>(nul) - view.data();
-            view = view.first(m_size);
-        }
-    }
-    m_utf8 = TextCodec::isUtf8(view);
-    if (data)
-        m_file.unmap(data);
-}
-
-bool TextLoader::loadPiece()
-{
-    if (!m_editor || m_done >= m_size)
-        return false;
-    qint64 length = std::min(kPieceBytes, m_size - m_done);
-    uchar *data = m_file.map(m_done, length);
-    QByteArray copy;
-    if (!data) {
-        m_file.seek(m_done);
-        copy = m_file.read(length);
-        data = reinterpret_cast<uchar *>(copy.data());
-        length = copy.size();
-        if (length == 0) {
-            m_done = m_size;
-            return false;
-        }
-    }
-    QByteArrayView piece(reinterpret_cast<const char *>(data), length);
-    // A piece ends on a whole UTF-8 character.
-    if (m_utf8 && m_done + length < m_size) {
-        qsizetype end = piece.size();
-        while (end > 0 && (static_cast<unsigned char>(piece[end - 1]) & 0xC0) == 0x80)
-            --end;
-        if (end > 0 && static_cast<unsigned char>(piece[end - 1]) >= 0xC0)
-            --end;
-        if (end > 0)
-            piece = piece.first(end);
-    }
-    if (m_utf8) {
-        m_editor->appendBytes(piece);
+    const QByteArray bytes = file.readAll();
+    const QByteArrayView text = textPart(bytes, stopAtNul);
+    if (TextCodec::isUtf8(text)) {
+        m_editor->loadBytes(text);
     } else {
         QByteArray utf8;
-        utf8.reserve(piece.size() * 2);
-        TextCodec::appendWindows1252AsUtf8(utf8, piece);
-        m_editor->appendBytes(utf8);
+        utf8.reserve(text.size() * 2);
+        TextCodec::appendWindows1252AsUtf8(utf8, text);
+        m_editor->loadBytes(utf8);
     }
-    m_done += piece.size();
-    if (copy.isEmpty())
-        m_file.unmap(data);
-    return m_done < m_size;
 }
 
-void TextLoader::step()
+void TextLoader::startThread(const QString &path, bool stopAtNul, qint64 size)
 {
-    if (m_cancelled || !m_editor) {
-        deleteLater();
+    m_shared = std::make_shared<Shared>();
+    m_shared->total = size;
+    m_shared->loader = static_cast<ScintillaDocumentLoader *>(m_editor->createLoader(size));
+    m_editor->setReadOnly(true);
+    m_thread = std::thread([shared = m_shared, path, stopAtNul] {
+        const QString error = fill(*shared, path, stopAtNul);
+        {
+            const std::lock_guard guard(shared->lock);
+            shared->error = error;
+        }
+        shared->ended = true;
+    });
+    connect(&m_poll, &QTimer::timeout, this, &TextLoader::poll);
+    m_poll.start(50);
+}
+
+void TextLoader::poll()
+{
+    if (!m_shared->ended) {
+        emit progress(m_shared->done, m_shared->total);
         return;
     }
-    const bool more = loadPiece();
-    emit progress(m_done, m_size);
-    if (more) {
-        QTimer::singleShot(0, this, &TextLoader::step);
-        return;
+    m_poll.stop();
+    m_thread.join();
+    QString error;
+    {
+        const std::lock_guard guard(m_shared->lock);
+        error = m_shared->error;
     }
-    if (m_editor) {
-        m_editor->endLoading();
-        m_editor->setReadOnly(false);
+    ScintillaDocumentLoader *loader = std::exchange(m_shared->loader, nullptr);
+    if (!error.isEmpty() || !m_editor) {
+        loader->Release();
+        if (m_editor)
+            m_editor->setReadOnly(false);
+        if (!error.isEmpty())
+            emit failed(error);
+    } else {
+        emit progress(m_shared->total, m_shared->total);
+        m_editor->adoptDocument(loader->ConvertToDocument());
+        emit finished();
     }
-    emit finished();
     deleteLater();
 }
 
 void TextLoader::cancel()
 {
     m_cancelled = true;
-    if (m_editor) {
-        m_editor->endLoading();
+    if (!m_shared)
+        return;
+    stopThread();
+    if (m_editor)
         m_editor->setReadOnly(false);
-    }
+    deleteLater();
+}
+
+void TextLoader::stopThread()
+{
+    m_poll.stop();
+    if (!m_shared)
+        return;
+    m_shared->cancel = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    if (ScintillaDocumentLoader *loader = std::exchange(m_shared->loader, nullptr))
+        loader->Release();
 }

@@ -3,11 +3,17 @@
 #include <QFile>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <thread>
 
 class SqlEditor;
 
-// Loads a text file into an editor piece by piece from the event loop, so a large
-// file never freezes the window and costs little more than the editor's own copy.
+// Loads a text file into an editor. A small file is in when start() returns; a larger
+// one fills a new document on a thread of its own while the editor keeps its text,
+// read-only, and the window goes on working; the editor then shows the new document
+// in one step. A failed or cancelled load leaves the editor's text as it was.
 // The file reads as UTF-8 when its bytes are valid UTF-8, else as Windows-1252.
 class TextLoader : public QObject
 {
@@ -16,11 +22,14 @@ public:
     // Starts loading; throws "Cannot open file %s" when the file cannot be read.
     // With stopAtNul, a NUL byte ends the text.
     static TextLoader *start(SqlEditor *editor, const QString &path, bool stopAtNul);
+    ~TextLoader() override;
 
-    // Loads a small file at once; a large one keeps loading after this returns.
-    static constexpr qint64 kPieceBytes = 8 * 1024 * 1024;
+    // Files up to this size load at once.
+    static constexpr qint64 kAtOnceBytes = 1024 * 1024;
 
     void cancel();
+    // The file is still loading beside the window (a small one never is).
+    bool loading() const { return m_thread.joinable(); }
 
 signals:
     void progress(qint64 done, qint64 total);
@@ -28,15 +37,17 @@ signals:
     void failed(const QString &message);
 
 private:
-    TextLoader(SqlEditor *editor, const QString &path, QObject *parent);
-    void prepare(bool stopAtNul);
-    bool loadPiece(); // false once the file is in
-    void step();
+    struct Shared;
+    TextLoader(SqlEditor *editor, QObject *parent);
+    void loadAtOnce(QFile &file, bool stopAtNul);
+    void startThread(const QString &path, bool stopAtNul, qint64 size);
+    void poll();
+    static QString fill(Shared &shared, const QString &path, bool stopAtNul);
+    void stopThread();
 
     QPointer<SqlEditor> m_editor;
-    QFile m_file;
-    qint64 m_size = 0;
-    qint64 m_done = 0;
-    bool m_utf8 = true;
+    std::shared_ptr<Shared> m_shared;
+    std::thread m_thread;
+    QTimer m_poll;
     bool m_cancelled = false;
 };
