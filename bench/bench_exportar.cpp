@@ -30,10 +30,10 @@ bool esperar(const std::function<bool()> &hecho)
 // Runs an export to the end; the rows written, or -1 when it failed.
 qint64 exportar(Query &consulta, const QString &ruta)
 {
-    Exportacion exportacion(&consulta, ruta, Exportacion::Formato::CsvComa);
+    auto *exportacion = new Exportacion(&consulta, ruta, Exportacion::Formato::CsvComa);
     qint64 filas = -2;
-    QObject::connect(&exportacion, &Exportacion::terminada, [&](qint64 n) { filas = n; });
-    QObject::connect(&exportacion, &Exportacion::fallida, [&](const QString &e) {
+    QObject::connect(exportacion, &Exportacion::terminada, [&](qint64 n) { filas = n; });
+    QObject::connect(exportacion, &Exportacion::fallida, [&](const QString &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e));
         filas = -1;
     });

@@ -1,5 +1,7 @@
-// Runs a script file through the program's script processor over native MySQL.
+// Runs a script file through the program's script processor over native MySQL: the
+// statements run, the time and the memory the run added.
 #include "ConexionPruebas.h"
+#include "Memoria.h"
 #include "platform/db/mysql/MySqlScript.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@ int main(int argc, char **argv)
     MySqlConnection conexion;
     prepararConexionDePruebas(conexion);
 
+    const qint64 antes = memoriaKb("VmRSS");
     QElapsedTimer reloj;
     reloj.start();
     MySqlScript script(&conexion);
@@ -33,6 +36,7 @@ int main(int argc, char **argv)
     script.execute();
     if (app.exec() != 0)
         return 1;
-    std::printf("sentencias=%lld ms=%lld\n", static_cast<long long>(sentencias), static_cast<long long>(reloj.elapsed()));
+    std::printf("sentencias=%lld ms=%lld memoria_de_mas_kb=%lld\n", static_cast<long long>(sentencias),
+                static_cast<long long>(reloj.elapsed()), static_cast<long long>(memoriaKb("VmHWM") - antes));
     return 0;
 }

@@ -38,7 +38,8 @@ qint64 cancelar(MySqlConnection &conexion, MySqlQuery &consulta)
     QElapsedTimer reloj;
     reloj.start();
     conexion.cancel();
-    esperar([&] { return parada; });
+    // A result that ended before the cancel sends no signal for it.
+    esperar([&] { return parada || !consulta.running(); });
     QObject::disconnect(c1);
     QObject::disconnect(c2);
     MySqlQuery uno(&conexion);
@@ -97,6 +98,10 @@ int main(int argc, char **argv)
             primeras = reloj.elapsed();
     });
     QObject::connect(&consulta, &Query::finished, [&] { terminada = true; });
+    QObject::connect(&consulta, &Query::failed, [&](const QString &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e));
+        std::exit(1);
+    });
     consulta.sql = {QString::fromUtf8(argv[1])};
     reloj.start();
     entreTicks.start();
@@ -118,7 +123,7 @@ int main(int argc, char **argv)
 
     consulta.sql = {QString::fromUtf8(argv[1])};
     consulta.open();
-    esperar([&] { return consulta.rowCount() > 100000; });
+    esperar([&] { return consulta.rowCount() > 100000 || !consulta.running(); });
     const qint64 cancelLlenado = cancelar(conexion, consulta);
 
     std::printf("primeras_ms=%lld todas_ms=%lld hueco_max_ms=%lld huecos_de_mas_de_50_ms=%d cancelar_sleep_ms=%lld "

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
-# Runs the program's own code and the mariadb client on the same data in one run and
-# prints times, peak memories and ratios. Needs the test services (tests/services);
-# ./test.sh runs it with a small size, by hand: bench/comparar.sh FILAS SENTENCIAS
+# Runs the program's own code and the reference clients (mariadb, isql) on the same
+# data in one run and prints times, memories and ratios next to the goals. Needs the
+# test services (tests/services). ./test.sh runs it small; by hand:
+#   bench/comparar.sh FILAS SENTENCIAS MEGABYTES
+# (defaults 1,000,000 rows, 10,000 statements and a 200 MB file for the editor).
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 filas=${1:-1000000}
 sentencias=${2:-10000}
+megas=${3:-200}
 bin="$raiz/build/bench"
 cliente=(mariadb --no-defaults -h "$TARVENIX_MYSQL_HOST" -P "$TARVENIX_MYSQL_PORT" -u "$TARVENIX_MYSQL_USER"
          "-p$TARVENIX_MYSQL_PASSWORD" --default-character-set=utf8mb4 "$TARVENIX_MYSQL_DATABASE")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-medir() { # prints "seconds peak_kB"
-  /usr/bin/time -f '%e %M' -o "$tmp/tiempo" "$@" > "$tmp/salida" 2>&1 || { cat "$tmp/salida" >&2; return 1; }
+medir() { # prints "seconds peak_kB"; the command's output is left in $tmp/salida
+  /usr/bin/time -f '%e %M' -o "$tmp/tiempo" "$@" > "$tmp/salida" 2>"$tmp/errores" || { cat "$tmp/salida" "$tmp/errores" >&2; return 1; }
   cat "$tmp/tiempo"
 }
+campo() { grep -o "$1=[0-9-]*" "$tmp/salida" | cut -d= -f2; }
 cociente() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+mejor() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
 
 echo "== Rejilla: $filas filas x 5 columnas (INT, VARCHAR(50), TEXT, DECIMAL, DATE)"
 "${cliente[@]}" -e "DROP TABLE IF EXISTS bench_filas;
@@ -25,28 +30,72 @@ echo "== Rejilla: $filas filas x 5 columnas (INT, VARCHAR(50), TEXT, DECIMAL, DA
   FROM seq_1_to_$filas;"
 consulta="SELECT id, nombre, nota, importe, fecha FROM bench_filas"
 read -r t_prog m_prog < <(medir "$bin/bench_rejilla" "$consulta")
-grep -o 'filas=[0-9]*' "$tmp/salida"
-read -r t_cli m_cli < <(medir "${cliente[@]}" -e "$consulta")
-printf '  programa: %6.2f s %8d kB\n  mariadb:  %6.2f s %8d kB\n  tiempo x%s  memoria x%s (objetivo: <= 1.1 y <= 1.2)\n' \
-  "$t_prog" "$m_prog" "$t_cli" "$m_cli" "$(cociente "$t_prog" "$t_cli")" "$(cociente "$m_prog" "$m_cli")"
+primeras=$(campo primeras_ms)
+read -r t_rapido _ < <(medir "${cliente[@]}" --quick -B -e "$consulta")
+read -r _ m_cli < <(medir "${cliente[@]}" -B -e "$consulta")
+printf '  primeras filas: %s ms (objetivo: <= 100)\n' "$primeras"
+printf '  programa: %6.2f s %8d kB\n  mariadb --quick -B: %6.2f s   mariadb -B: %8d kB\n' "$t_prog" "$m_prog" "$t_rapido" "$m_cli"
+printf '  tiempo x%s (objetivo: <= 1.0)  memoria x%s (objetivo: <= 0.6)\n' \
+  "$(cociente "$t_prog" "$t_rapido")" "$(cociente "$m_prog" "$m_cli")"
 
-echo "== Script: $sentencias INSERT de una fila, una por bloque GO"
-"${cliente[@]}" -e "DROP TABLE IF EXISTS bench_script; CREATE TABLE bench_script (id INT PRIMARY KEY, nombre VARCHAR(50), importe DECIMAL(12,2));"
-awk -v n="$sentencias" 'BEGIN { for (i = 1; i <= n; i++) printf "INSERT INTO bench_script VALUES (%d, '\''nombre %d'\'', %d.50)\r\nGO\r\n", i, i, i }' > "$tmp/go.sql"
-awk -v n="$sentencias" 'BEGIN { for (i = 1; i <= n; i++) printf "INSERT INTO bench_script VALUES (%d, '\''nombre %d'\'', %d.50);\n", i, i, i }' > "$tmp/cliente.sql"
-# Commits hit the disk on every statement: alternate three rounds and keep each side's best.
-t_prog=; t_cli=
-for _ in 1 2 3; do
-  "${cliente[@]}" -e "TRUNCATE bench_script"
-  read -r t m < <(medir "$bin/bench_script" "$tmp/go.sql")
-  t_prog=$(awk -v a="$t" -v b="${t_prog:-$t}" 'BEGIN { print (a < b ? a : b) }')
-  "${cliente[@]}" -e "TRUNCATE bench_script"
-  read -r t m < <(medir sh -c "$(printf '%q ' "${cliente[@]}") < $tmp/cliente.sql")
-  t_cli=$(awk -v a="$t" -v b="${t_cli:-$t}" 'BEGIN { print (a < b ? a : b) }')
+echo "== Ventana mientras llega el resultado, y cancelar"
+medir "$bin/bench_ventana" "$consulta" > /dev/null
+printf '  hueco mayor entre dos ticks de 10 ms: %s ms, huecos de mas de 50 ms: %s (objetivo: ninguno)\n' \
+  "$(campo hueco_max_ms)" "$(campo huecos_de_mas_de_50_ms)"
+printf '  cancelar hasta que responde SELECT 1: %s ms durante SLEEP(60), %s ms durante la carga (objetivo: <= 200)\n' \
+  "$(campo cancelar_sleep_ms)" "$(campo cancelar_llenado_ms)"
+
+echo "== ODBC (controlador MariaDB): las mismas filas"
+read -r t_prog _ < <(medir "$bin/bench_rejilla" --odbc "$TARVENIX_ODBC_MARIADB" "$consulta")
+echo "$consulta" > "$tmp/consulta.sql"
+read -r t_isql _ < <(medir sh -c "isql -b -d, '$TARVENIX_ODBC_MARIADB' '$TARVENIX_MYSQL_USER' '$TARVENIX_MYSQL_PASSWORD' < '$tmp/consulta.sql'")
+printf '  programa: %6.2f s\n  isql -b:  %6.2f s\n  tiempo x%s (objetivo: <= 1.0)\n' "$t_prog" "$t_isql" "$(cociente "$t_prog" "$t_isql")"
+
+echo "== Exportar a CSV: las mismas filas"
+read -r t_prog _ < <(medir "$bin/bench_exportar" "$consulta" "$tmp/exportado.csv")
+de_mas=$(campo memoria_de_mas_kb)
+read -r t_cli _ < <(medir sh -c "$(printf '%q ' "${cliente[@]}") --quick -B -e '$consulta' > '$tmp/cliente.tsv'")
+printf '  programa: %6.2f s (consulta y exportación)\n  mariadb --quick -B > fichero: %6.2f s\n' "$t_prog" "$t_cli"
+printf '  tiempo x%s (objetivo: <= 1.5)  memoria añadida por la exportación: %d kB (objetivo: <= 51200)\n' \
+  "$(cociente "$t_prog" "$t_cli")" "$de_mas"
+rm -f "$tmp/exportado.csv" "$tmp/cliente.tsv"
+
+for n in "$sentencias" $((sentencias * 10)); do
+  echo "== Script: $n INSERT de una fila, una por bloque GO"
+  "${cliente[@]}" -e "DROP TABLE IF EXISTS bench_script; CREATE TABLE bench_script (id INT PRIMARY KEY, nombre VARCHAR(50), importe DECIMAL(12,2));"
+  awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++) printf "INSERT INTO bench_script VALUES (%d, '\''nombre %d'\'', %d.50)\r\nGO\r\n", i, i, i }' > "$tmp/go.sql"
+  awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++) printf "INSERT INTO bench_script VALUES (%d, '\''nombre %d'\'', %d.50);\n", i, i, i }' > "$tmp/cliente.sql"
+  # Commits hit the disk on every statement: alternate three rounds and keep each side's best.
+  t_prog=; t_cli=; m_prog=
+  for _ in 1 2 3; do
+    "${cliente[@]}" -e "TRUNCATE bench_script"
+    read -r t _ < <(medir "$bin/bench_script" "$tmp/go.sql")
+    t_prog=$(mejor "$t" "$t_prog")
+    m_prog=$(campo memoria_de_mas_kb)
+    "${cliente[@]}" -e "TRUNCATE bench_script"
+    read -r t _ < <(medir sh -c "$(printf '%q ' "${cliente[@]}") < $tmp/cliente.sql")
+    t_cli=$(mejor "$t" "$t_cli")
+  done
+  script_kb=$(( $(stat -c %s "$tmp/go.sql") / 1024 ))
+  printf '  programa: %6.2f s\n  mariadb <: %6.2f s\n  tiempo x%s (objetivo: <= 0.5)\n' "$t_prog" "$t_cli" "$(cociente "$t_prog" "$t_cli")"
+  printf '  memoria añadida: %d kB con un script de %d kB: x%s (objetivo: <= 2)\n' "$m_prog" "$script_kb" "$(cociente "$m_prog" "$script_kb")"
 done
-printf '  programa: %6.2f s\n  mariadb:  %6.2f s\n  tiempo x%s (objetivo: <= 1.05)\n' "$t_prog" "$t_cli" "$(cociente "$t_prog" "$t_cli")"
+
+echo "== Editor: abrir un fichero SQL de $megas MB y uno de 10 MB"
+awk -v bytes=$((megas * 1024 * 1024)) 'BEGIN { for (i = 1; n < bytes; i++) { l = sprintf("INSERT INTO clientes (id, nombre, nota) VALUES (%d, '\''cliente %d'\'', '\''texto de prueba'\'');\r\nGO\r\n", i, i); printf "%s", l; n += length(l) } }' > "$tmp/grande.sql"
+head -c $((10 * 1024 * 1024)) "$tmp/grande.sql" > "$tmp/diez.sql"
+for f in "$tmp/diez.sql" "$tmp/grande.sql"; do
+  for modo in "" --memo; do
+    medir "$bin/bench_editor" $modo "$f" > /dev/null
+    printf '  %-9s %-7s carga %5s ms, hueco mayor %4s ms, memoria añadida %7s kB (fichero %7s kB), al final %s ms, tecla %s ms\n' \
+      "$(basename "$f")" "${modo:-editor}" "$(campo carga_ms)" "$(campo hueco_max_ms)" "$(campo memoria_de_mas_kb)" \
+      "$(campo fichero_kb)" "$(campo ir_al_final_ms)" "$(campo tecla_al_final_ms)"
+  done
+done
+echo "  (objetivos: 10 MB en menos de 1 s; ningún hueco largo; memoria hasta unas 2 veces el fichero)"
 
 echo "== Separador: script de 50 MB en memoria"
 "$bin/bench_separador" --benchmark_min_time=${TARVENIX_BENCH_SEGUNDOS:-1} 2>/dev/null | grep -E 'BM_' || true
 "$bin/bench_separador" --memoria
+echo "  (objetivo: >= 300 MB/s)"
 "${cliente[@]}" -e "DROP TABLE IF EXISTS bench_filas; DROP TABLE IF EXISTS bench_script;"

@@ -12,7 +12,8 @@ class QWidget;
 // Writes the whole current result of a query to a CSV file (RFC 4180, UTF-8, with a
 // header row) or to an Excel workbook, on a thread of its own that reads the row
 // store as it fills. The file appears only when it is complete: it is written aside
-// and renamed, and a cancelled or failed export leaves nothing behind.
+// and renamed, and a cancelled or failed export leaves nothing behind. It deletes
+// itself once it has told how it ended, so it lives on the heap.
 class Exportacion : public QObject
 {
     Q_OBJECT
