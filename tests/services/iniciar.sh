@@ -7,7 +7,8 @@ set -euo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
 entorno=$1
 dir=${TARVENIX_SERVICIOS:-$raiz/build/servicios}
-puerto=${TARVENIX_TEST_PUERTO:-33071}
+# A port nobody listens on, unless one is given: another run or server may hold any fixed one.
+puerto=${TARVENIX_TEST_PUERTO:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 
 rm -rf "$dir/odbc" "$dir/home"
 mkdir -p "$dir/odbc" "$dir/home" "$dir/runtime"
