@@ -78,11 +78,12 @@ void SqlEditor::updateMarginWidth()
 {
     if (!m_sqlLook)
         return;
-    // Wide enough for the last line's number and one digit more.
-    const int digits = int(QString::number(lines()).size()) + 1;
+    // Room for the last line's number, at least three digits, and a digit's space
+    // between the numbers and the text.
+    const int digits = std::max(3, int(QString::number(lines()).size()));
     if (digits != m_marginDigits) {
         m_marginDigits = digits;
-        setMarginWidth(0, QString(digits, u'0'));
+        setMarginWidth(0, QString(digits + 1, u'0'));
     }
 }
 
