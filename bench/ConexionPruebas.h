@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Esperar.h"
 #include "platform/db/mysql/MySqlConnection.h"
 
 #include <QtGlobal>
@@ -13,4 +14,14 @@ inline void prepararConexionDePruebas(MySqlConnection &conexion)
     conexion.user = qEnvironmentVariable("TARVENIX_MYSQL_USER");
     conexion.password = qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD");
     conexion.database = qEnvironmentVariable("TARVENIX_MYSQL_DATABASE");
+}
+
+// Opens it on the test server and waits; false when it did not open.
+inline bool abrirConexionDePruebas(MySqlConnection &conexion)
+{
+    prepararConexionDePruebas(conexion);
+    bool abierta = false;
+    QObject::connect(&conexion, &Connection::opened, [&] { abierta = true; });
+    conexion.open();
+    return esperar([&] { return abierta; }, 60000) && abierta;
 }

@@ -15,18 +15,6 @@
 
 namespace {
 
-bool esperar(const std::function<bool()> &hecho)
-{
-    QElapsedTimer reloj;
-    reloj.start();
-    while (!hecho()) {
-        if (reloj.elapsed() > 600000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
 // Runs an export to the end; the rows written, or -1 when it failed.
 qint64 exportar(Query &consulta, const QString &ruta)
 {
@@ -52,11 +40,7 @@ int main(int argc, char **argv)
     }
     const QString ruta = QString::fromLocal8Bit(argv[2]);
     MySqlConnection conexion;
-    prepararConexionDePruebas(conexion);
-    bool abierta = false;
-    QObject::connect(&conexion, &Connection::opened, [&] { abierta = true; });
-    conexion.open();
-    if (!esperar([&] { return abierta; }))
+    if (!abrirConexionDePruebas(conexion))
         return 1;
 
     MySqlQuery consulta(&conexion);

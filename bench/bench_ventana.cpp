@@ -16,19 +16,6 @@
 
 namespace {
 
-// Runs the event loop until done() or a minute has passed.
-bool esperar(const std::function<bool()> &hecho)
-{
-    QElapsedTimer reloj;
-    reloj.start();
-    while (!hecho()) {
-        if (reloj.elapsed() > 120000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
 // From the cancel request until the connection has answered SELECT 1.
 qint64 cancelar(MySqlConnection &conexion, MySqlQuery &consulta)
 {
@@ -62,11 +49,7 @@ int main(int argc, char **argv)
         return 2;
     }
     MySqlConnection conexion;
-    prepararConexionDePruebas(conexion);
-    bool abierta = false;
-    QObject::connect(&conexion, &Connection::opened, [&] { abierta = true; });
-    conexion.open();
-    if (!esperar([&] { return abierta; }))
+    if (!abrirConexionDePruebas(conexion))
         return 1;
 
     MySqlQuery consulta(&conexion);

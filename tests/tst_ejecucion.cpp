@@ -30,14 +30,8 @@ QString conectar(Tipo tipo)
     conexionActual = {};
     conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
     if (tipo == Tipo::MySQL) {
-        conexionActual.nativoMySQL = true;
         conexionActual.tipoBD = QStringLiteral("MySQL");
-        return esperarConexion([] {
-            md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
-                                    Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), conexionActual.usuario,
-                                    Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
-                                    Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
-        });
+        return conectarMySqlDePruebas();
     }
     conexionActual.conexionODBC = true;
     conexionActual.odbc = Ayudas::servicio(tipo == Tipo::ODBCMariaDB ? "TARVENIX_ODBC_MARIADB" : "TARVENIX_ODBC_SQLITE");

@@ -25,13 +25,8 @@ const QString kExcel = QStringLiteral("Libro de Excel (*.xlsx)");
 QString conectar()
 {
     conexionActual = {};
-    conexionActual.nativoMySQL = true;
     conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
-    return esperarConexion([] {
-        md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
-                                Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), conexionActual.usuario,
-                                Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"), Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
-    });
+    return conectarMySqlDePruebas();
 }
 
 bool ejecutar(const QString &sql)

@@ -300,14 +300,7 @@ private slots:
         Programa p;
         conexionActual = {};
         if (tipo == QLatin1String("mysql")) {
-            conexionActual.nativoMySQL = true;
-            QCOMPARE(esperarConexion([] {
-                         md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
-                                                 Ayudas::servicio("TARVENIX_MYSQL_DATABASE"),
-                                                 Ayudas::servicio("TARVENIX_MYSQL_USER"),
-                                                 Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
-                                                 Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
-                     }),
+            QCOMPARE(conectarMySqlDePruebas(),
                      QString());
         } else if (tipo == QLatin1String("odbc")) {
             conexionActual.conexionODBC = true;

@@ -16,12 +16,7 @@ namespace {
 bool loginPrevioCerrado()
 {
     conexionActual = {};
-    conexionActual.nativoMySQL = true;
-    const QString error = esperarConexion([] {
-        md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
-                                Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), Ayudas::servicio("TARVENIX_MYSQL_USER"),
-                                Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"), Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
-    });
+    const QString error = conectarMySqlDePruebas();
     md->bdNativoMySQL->close();
     return error.isEmpty();
 }

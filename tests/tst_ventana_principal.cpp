@@ -328,14 +328,7 @@ private slots:
         QCOMPARE(editor->dialect(), SqlLexer::Dialect::Common);
         QVERIFY(!QByteArray(editor->lexer()->keywords(1)).contains("auto_increment"));
         conexionActual = {};
-        conexionActual.nativoMySQL = true;
-        QCOMPARE(esperarConexion([] {
-                     md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
-                                             Ayudas::servicio("TARVENIX_MYSQL_DATABASE"),
-                                             Ayudas::servicio("TARVENIX_MYSQL_USER"),
-                                             Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
-                                             Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
-                 }),
+        QCOMPARE(conectarMySqlDePruebas(),
                  QString());
         QCOMPARE(editor->dialect(), SqlLexer::Dialect::MySql);
         QVERIFY(QByteArray(editor->lexer()->keywords(1)).contains("auto_increment"));

@@ -124,6 +124,19 @@ inline QString esperarConexion(const std::function<void()> &conectar)
     return mal.isEmpty() ? QString() : mal.constFirst().constFirst().toString();
 }
 
+// Connects the data module natively to the test server with conexionActual as it
+// stands (its kind set to native MySQL): the error, or empty text.
+inline QString conectarMySqlDePruebas()
+{
+    conexionActual.nativoMySQL = true;
+    return esperarConexion([] {
+        md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
+                                Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), Ayudas::servicio("TARVENIX_MYSQL_USER"),
+                                Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
+                                Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt());
+    });
+}
+
 // Runs a query's statement through the program's worker and waits for its end: the
 // error, or empty text.
 inline QString esperar(Query *consulta, bool abrir, const QString &sql)
