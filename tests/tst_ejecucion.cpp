@@ -54,6 +54,13 @@ QStringList ejecutar(const QString &texto, int linea = 0)
     return cajas.textos;
 }
 
+// Presses F9 on a statement and returns at once, while it still runs.
+void lanzar(const QString &texto)
+{
+    formMenuPrincipal->txtSQL()->setText(texto);
+    formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+}
+
 QAbstractItemModel *rejilla()
 {
     return formMenuPrincipal->grid()->model();
@@ -269,8 +276,7 @@ private slots:
     {
         Programa p;
         QCOMPARE(conectar(Tipo::MySQL), QString());
-        p.ventana->txtSQL()->setText(QStringLiteral("SELECT seq, CONCAT('fila ', seq) FROM seq_1_to_3000000"));
-        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        lanzar(QStringLiteral("SELECT seq, CONCAT('fila ', seq) FROM seq_1_to_3000000"));
         QVERIFY(QTest::qWaitFor([] { return rejilla()->rowCount() > 0; }, 10000));
         QVERIFY(md->ocupado());
         QCOMPARE(fila(0), (QStringList{"1", "fila 1"}));
@@ -307,8 +313,7 @@ private slots:
         cancelarInicioSesion();
         p.ventana->show();
         QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
-        p.ventana->txtSQL()->setText(QStringLiteral("SELECT SLEEP(60)"));
-        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        lanzar(QStringLiteral("SELECT SLEEP(60)"));
         QTRY_VERIFY(md->ocupado());
         QTest::qWait(300);
         QElapsedTimer reloj;
@@ -327,8 +332,7 @@ private slots:
     {
         Programa p;
         QCOMPARE(conectar(Tipo::MySQL), QString());
-        p.ventana->txtSQL()->setText(QStringLiteral("SELECT a.seq, b.seq FROM seq_1_to_100000 a, seq_1_to_100 b"));
-        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        lanzar(QStringLiteral("SELECT a.seq, b.seq FROM seq_1_to_100000 a, seq_1_to_100 b"));
         QVERIFY(QTest::qWaitFor([] { return rejilla()->rowCount() > 0; }, 10000));
         p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
         // A second press does nothing more.
@@ -355,10 +359,9 @@ private slots:
         QCOMPARE(conectar(Tipo::MySQL), QString());
         QCOMPARE(ejecutar(QStringLiteral("SELECT CONNECTION_ID()")), QStringList());
         const QString id = fila(0)[0];
-        p.ventana->txtSQL()->setText(QStringLiteral("SELECT a.seq, REPEAT('x', 100) FROM seq_1_to_100000 a, seq_1_to_100 b"));
         {
             Recolector cajas;
-            p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+            lanzar(QStringLiteral("SELECT a.seq, REPEAT('x', 100) FROM seq_1_to_100000 a, seq_1_to_100 b"));
             QVERIFY(QTest::qWaitFor([] { return rejilla()->rowCount() > 0; }, 10000));
             auto otra = sesionDirecta();
             sql(*otra, QStringLiteral("KILL ") + id);
@@ -509,8 +512,7 @@ private slots:
         cancelarInicioSesion();
         p.ventana->show();
         QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
-        p.ventana->txtSQL()->setText(QStringLiteral("SELECT SLEEP(60)"));
-        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        lanzar(QStringLiteral("SELECT SLEEP(60)"));
         QTRY_VERIFY(md->ocupado());
         p.ventana->close();
         QVERIFY(esperarLibre(10000));

@@ -773,10 +773,7 @@ void TformMenuPrincipal::actCopiarConCabecerasExecute()
 
 void TformMenuPrincipal::actBuscarExecute()
 {
-    if (!m_buscar)
-        m_buscar = new TformBuscar(ui->txtSQL, this);
-    ui->tab->setCurrentWidget(ui->tabSQL);
-    m_buscar->mostrar(false);
+    mostrarBuscar(false);
 }
 
 void TformMenuPrincipal::actBuscarSiguienteExecute()
@@ -787,10 +784,15 @@ void TformMenuPrincipal::actBuscarSiguienteExecute()
 
 void TformMenuPrincipal::actReemplazarExecute()
 {
+    mostrarBuscar(true);
+}
+
+void TformMenuPrincipal::mostrarBuscar(bool reemplazar)
+{
     if (!m_buscar)
         m_buscar = new TformBuscar(ui->txtSQL, this);
     ui->tab->setCurrentWidget(ui->tabSQL);
-    m_buscar->mostrar(true);
+    m_buscar->mostrar(reemplazar);
 }
 
 void TformMenuPrincipal::gridEditButtonClick()

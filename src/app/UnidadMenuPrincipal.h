@@ -116,6 +116,7 @@ private:
     void terminarEjecucion(Query *tabla);
     void mostrarNumeroRegistros(Query *tabla);
     void guardarGeometria();
+    void mostrarBuscar(bool reemplazar);
     void restaurarGeometria();
 
     Ui::TformMenuPrincipal *ui;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 // Scintilla's interface for filling a document away from the window's thread
 // (SCI_CREATELOADER); its layout is Scintilla's. Outside the unnamed namespace, so
@@ -26,6 +27,16 @@ protected:
 namespace {
 
 constexpr int kLoaderOk = 0;
+
+QString cannotOpen(const QString &path)
+{
+    return QStringLiteral("Cannot open file %1").arg(path);
+}
+
+QString noMemory(const QString &path)
+{
+    return QStringLiteral("No hay memoria suficiente para abrir %1").arg(path);
+}
 constexpr qint64 kPieceBytes = 4 * 1024 * 1024;
 
 // The bytes before the first NUL when that ends the text.
@@ -100,16 +111,16 @@ QString TextLoader::fill(Shared &shared, const QString &path, bool stopAtNul)
     QFile file(path);
     qint64 length = 0;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return QStringLiteral("Cannot open file %1").arg(path);
+        return cannotOpen(path);
     const bool utf8 = scan(file, stopAtNul, length, shared.cancel);
     if (!file.seek(0))
-        return QStringLiteral("Cannot open file %1").arg(path);
+        return cannotOpen(path);
     QByteArray piece(kPieceBytes, Qt::Uninitialized);
     QByteArray converted;
     for (qint64 at = 0; at < length && !shared.cancel;) {
         const qint64 got = file.read(piece.data(), std::min<qint64>(piece.size(), length - at));
         if (got <= 0)
-            return QStringLiteral("Cannot open file %1").arg(path);
+            return cannotOpen(path);
         QByteArrayView text = QByteArrayView(piece).first(got);
         if (!utf8) {
             converted.clear();
@@ -117,7 +128,7 @@ QString TextLoader::fill(Shared &shared, const QString &path, bool stopAtNul)
             text = converted;
         }
         if (shared.loader->AddData(text.data(), text.size()) != kLoaderOk)
-            return QStringLiteral("No hay memoria suficiente para abrir %1").arg(path);
+            return noMemory(path);
         at += got;
         shared.done = at;
     }
@@ -138,7 +149,7 @@ TextLoader *TextLoader::start(SqlEditor *editor, const QString &path, bool stopA
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Cannot open file %1").arg(path));
+        throw FileError(cannotOpen(path));
     auto *loader = new TextLoader(editor, editor);
     const qint64 size = file.size();
     if (size <= kAtOnceBytes) {
@@ -176,7 +187,15 @@ void TextLoader::startThread(const QString &path, bool stopAtNul, qint64 size)
     m_shared->loader = static_cast<ScintillaDocumentLoader *>(m_editor->createLoader(size));
     m_editor->setReadOnly(true);
     m_thread = std::thread([shared = m_shared, path, stopAtNul] {
-        const QString error = fill(*shared, path, stopAtNul);
+        // Nothing may leave the thread: a failure becomes the message poll() reports.
+        QString error;
+        try {
+            error = fill(*shared, path, stopAtNul);
+        } catch (const std::bad_alloc &) {
+            error = noMemory(path);
+        } catch (...) {
+            error = cannotOpen(path);
+        }
         {
             const std::lock_guard guard(shared->lock);
             shared->error = error;
