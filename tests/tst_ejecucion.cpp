@@ -12,6 +12,7 @@
 #include "platform/db/odbc/OdbcQuery.h"
 #include "platform/editor/SqlEditor.h"
 #include "query/BotonMemoDelegate.h"
+#include "query/Ejecucion.h"
 #include "query/UnidadMostrarMemo.h"
 #include "query/VisorTexto.h"
 
@@ -125,7 +126,7 @@ private slots:
     {
         Programa p;
         QCOMPARE(conectar(Tipo::MySQL), QString());
-        p.ventana->setPanel(1, QStringLiteral("antes"));
+        p.ventana->ponerPanel(1, QStringLiteral("antes"));
         QCOMPARE(ejecutar(QString()), QStringList{QStringLiteral("Debe introducir una consulta SQL.")});
         QCOMPARE(ejecutar(QStringLiteral("SELECT 1\r\n"), 1), QStringList{QStringLiteral("Sitúe el cursor en una sentencia SQL válida.")});
         QCOMPARE(ejecutar(QStringLiteral("A\r\n\r\n\r\nB"), 2),
@@ -218,7 +219,7 @@ private slots:
     {
         Programa p;
         QCOMPARE(conectar(Tipo::MySQL), QString());
-        p.ventana->setPanel(1, QStringLiteral("Registros afectados: 9"));
+        p.ventana->ponerPanel(1, QStringLiteral("Registros afectados: 9"));
         const QStringList errores = ejecutar(QStringLiteral("SELEC mal escrito"));
         QCOMPARE(errores.size(), 1);
         QVERIFY2(errores[0].startsWith(QLatin1String("SQL Error: You have an error in your SQL syntax")), qPrintable(errores[0]));
@@ -252,8 +253,8 @@ private slots:
         QCOMPARE(fila(0), QStringList{QStringLiteral("a\u2028b")});
     }
 
-    // The server drops the session: the error is shown, and after reconnecting F9 works again.
-    void conexionCaida()
+    // The server drops an idle session: the next F9 opens a new one without a word and runs.
+    void conexionCaidaSeRestablece()
     {
         Programa p;
         QCOMPARE(conectar(Tipo::MySQL), QString());
@@ -261,13 +262,10 @@ private slots:
         const QString id = fila(0)[0];
         auto otra = sesionDirecta();
         sql(*otra, QStringLiteral("KILL ") + id);
-        const QStringList errores = ejecutar(QStringLiteral("SELECT 1"));
-        QCOMPARE(errores.size(), 1);
-        QVERIFY2(errores[0].startsWith(QLatin1String("SQL Error: ")), qPrintable(errores[0]));
-        md->cerrarConexiones();
-        QCOMPARE(conectar(Tipo::MySQL), QString());
-        QCOMPARE(ejecutar(QStringLiteral("SELECT 2")), QStringList());
-        QCOMPARE(fila(0), QStringList{QStringLiteral("2")});
+        QCOMPARE(ejecutar(QStringLiteral("SELECT CONNECTION_ID()")), QStringList());
+        QVERIFY(fila(0)[0] != id);
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Conexión restablecida"));
+        QCOMPARE(p.ventana->panel(2), QStringLiteral("MySQL"));
     }
 
     // A large result shows its first rows while the rest still arrives; the window
@@ -367,15 +365,16 @@ private slots:
             sql(*otra, QStringLiteral("KILL ") + id);
             QVERIFY(esperarLibre(20000));
             QTRY_COMPARE(cajas.textos.size(), 1);
-            QVERIFY2(cajas.textos[0].startsWith(QLatin1String("SQL Error: ")), qPrintable(cajas.textos[0]));
+            // The step and the rows read so far are named, then the client's own text.
+            const QString esperado = QStringLiteral("Conexión perdida al leer filas, tras %1 registros: SQL Error: ")
+                                         .arg(Ejecucion::numero(rejilla()->rowCount()));
+            QVERIFY2(cajas.textos[0].startsWith(esperado), qPrintable(cajas.textos[0]));
         }
         QVERIFY(rejilla()->rowCount() > 0);
         QCOMPARE(rejilla()->index(0, 1).data().toString(), QString(100, u'x'));
-        // The session is gone: the next statement says so, and a new connect works.
-        QCOMPARE(ejecutar(QStringLiteral("SELECT 1")).size(), 1);
-        md->cerrarConexiones();
-        QCOMPARE(conectar(Tipo::MySQL), QString());
+        // The next statement runs on a new session; the one that failed is not sent again.
         QCOMPARE(ejecutar(QStringLiteral("SELECT 3")), QStringList());
+        QCOMPARE(fila(0), QStringList{QStringLiteral("3")});
     }
 
     // A row that fails part-way on ODBC shows the error; the rows read before it stay and

@@ -147,7 +147,7 @@ private slots:
         // The next opening has it back, with every other remembered text.
         d = abrirInicioSesion();
         QVERIFY(d->ui->opNativoMySQL->isChecked());
-        QCOMPARE(d->ui->txtContrasena->text(), Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+        QTRY_COMPARE(d->ui->txtContrasena->text(), Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
         QCOMPARE(d->ui->txtBD->text(), Ayudas::servicio("TARVENIX_MYSQL_DATABASE"));
         QCOMPARE(d->ui->txtPuerto->text(), Ayudas::servicio("TARVENIX_MYSQL_PORT"));
         QCOMPARE(errores.textos, QStringList{kSinOracle});
@@ -158,7 +158,7 @@ private slots:
         QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
         QTRY_VERIFY(!d);
         QCOMPARE(leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString()), guardada);
-        QVERIFY(!CredentialStore::read(TformIncioSesion::claveDeReferencia(guardada)));
+        QTRY_VERIFY(!Ayudas::leerDelLlavero(TformIncioSesion::claveDeReferencia(guardada)));
         escribirIniBool(kSeccion, QStringLiteral("Recordar usuario"), true);
         d = abrirInicioSesion();
         QCOMPARE(d->ui->txtContrasena->text(), QString());
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(d->ui->txtBD->text(), bd);
         if (tipo == QLatin1String("MySQL")) {
             QCOMPARE(d->ui->txtUsuario->text(), Ayudas::servicio("TARVENIX_MYSQL_USER"));
-            QCOMPARE(d->ui->txtContrasena->text(), Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+            QTRY_COMPARE(d->ui->txtContrasena->text(), Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
             QCOMPARE(d->ui->txtServidor->text(), Ayudas::servicio("TARVENIX_MYSQL_HOST"));
         }
         QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);

@@ -135,7 +135,7 @@ private slots:
     {
         Programa p;
         p.ventana->setWindowTitle(QStringLiteral("titulo"));
-        p.ventana->setPanel(2, QStringLiteral("panel"));
+        p.ventana->ponerPanel(2, QStringLiteral("panel"));
         md->cerrarConexiones();
         QCOMPARE(p.ventana->windowTitle(), QStringLiteral("titulo"));
         QCOMPARE(p.ventana->panel(2), QStringLiteral("panel"));

@@ -10,23 +10,19 @@
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Query.h"
 #include "platform/db/QueryModel.h"
-#include "platform/db/mysql/MySqlQuery.h"
-#include "platform/db/oci/OciQuery.h"
-#include "platform/db/odbc/OdbcQuery.h"
+#include "platform/db/mysql/MySqlConnection.h"
+#include "platform/db/oci/OciConnection.h"
+#include "platform/db/odbc/OdbcConnection.h"
 #include "platform/editor/SqlEditor.h"
 #include "platform/editor/TextLoader.h"
 #include "query/BotonMemoDelegate.h"
 #include "query/CopiaRejilla.h"
-#include "query/Exportacion.h"
-#include "query/Sentencias.h"
+#include "query/Ejecucion.h"
 #include "query/UnidadMostrarMemo.h"
 #include "script/UnidadScript.h"
 #include "settings/UnidadProcedimientos.h"
-#include "templates/Plantillas.h"
-#include "templates/UnidadPeticionDatos.h"
+#include "templates/ComandosPlantillas.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -69,15 +65,6 @@ QWidget *ventanaAbierta(const QString &nombre)
     return nullptr;
 }
 
-// A count with its thousands apart, as "1.234.567".
-QString numero(qint64 n)
-{
-    QString texto = QString::number(n);
-    for (qsizetype i = texto.size() - 3; i > (n < 0 ? 1 : 0); i -= 3)
-        texto.insert(i, u'.');
-    return texto;
-}
-
 // The editor's text with line breaks as the editor holds them.
 QString conSaltosDelEditor(const QString &texto)
 {
@@ -116,9 +103,10 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     // The submenu's hint shows in panel 0 like every other hint.
     ui->Modificacincreacineinsercin1->menuAction()->setStatusTip(ui->Modificacincreacineinsercin1->statusTip());
 
-    buildToolBar();
-    buildStatusBar();
-    bindActions();
+    m_plantillas = new ComandosPlantillas(ui->txtSQL, this);
+    construirBarras();
+    construirBarraEstado();
+    enlazarAcciones();
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -148,7 +136,7 @@ TformMenuPrincipal::~TformMenuPrincipal()
     delete ui;
 }
 
-void TformMenuPrincipal::buildToolBar()
+void TformMenuPrincipal::construirBarras()
 {
     ui->bbConexionBD->setFixedWidth(90);
     ui->bbPrincipal->setMinimumHeight(22);
@@ -190,7 +178,7 @@ void TformMenuPrincipal::buildToolBar()
     bSQLMysql->setVisible(false);
 }
 
-void TformMenuPrincipal::buildStatusBar()
+void TformMenuPrincipal::construirBarraEstado()
 {
     // Panels 0 and 1 are 350 and 150 wide; when the window is narrower, the hint panel
     // gives way, so the connection panel always shows its whole text.
@@ -211,14 +199,14 @@ void TformMenuPrincipal::buildStatusBar()
             label->setMinimumWidth(widths[i]);
         }
         ui->be->addWidget(label, i == 2 ? 1 : 0);
-        m_panels[i] = label;
+        m_paneles[i] = label;
     }
 }
 
-void TformMenuPrincipal::bindActions()
+void TformMenuPrincipal::enlazarAcciones()
 {
     using Mensajes::manejador;
-    const std::pair<QAction *, void (TformMenuPrincipal::*)()> bindings[] = {
+    const std::pair<QAction *, void (TformMenuPrincipal::*)()> acciones[] = {
         {ui->actSalir, &TformMenuPrincipal::actSalirExecute},
         {ui->actConectar, &TformMenuPrincipal::actConectarExecute},
         {ui->actDesconectar, &TformMenuPrincipal::actDesconectarExecute},
@@ -235,22 +223,26 @@ void TformMenuPrincipal::bindActions()
         {ui->actBuscar, &TformMenuPrincipal::actBuscarExecute},
         {ui->actBuscarSiguiente, &TformMenuPrincipal::actBuscarSiguienteExecute},
         {ui->actReemplazar, &TformMenuPrincipal::actReemplazarExecute},
-        {ui->actSQLRolCrear, &TformMenuPrincipal::actSQLRolCrearExecute},
-        {ui->actSQLRolAsignarPriv, &TformMenuPrincipal::actSQLRolAsignarPrivExecute},
-        {ui->actSQLRolAsignarRolUsuario, &TformMenuPrincipal::actSQLRolAsignarRolUsuarioExecute},
-        {ui->actSQLRolEliminar, &TformMenuPrincipal::actSQLRolEliminarExecute},
-        {ui->actSQLAdEstadoBD, &TformMenuPrincipal::actSQLAdEstadoBDExecute},
-        {ui->actSQLAdEstadisticasUsuario, &TformMenuPrincipal::actSQLAdEstadisticasUsuarioExecute},
-        {ui->actSQLAdUltimasSQL, &TformMenuPrincipal::actSQLAdUltimasSQLExecute},
-        {ui->actSQLCrearTableSpace, &TformMenuPrincipal::actSQLCrearTableSpaceExecute},
-        {ui->actSQLCreacionUsuario, &TformMenuPrincipal::actSQLCreacionUsuarioExecute},
-        {ui->actSQLCreacionTabla, &TformMenuPrincipal::actSQLCreacionTablaExecute},
-        {ui->actSQLInsertarRegistroTabla, &TformMenuPrincipal::actSQLInsertarRegistroTablaExecute},
-        {ui->actSQLMySQLMostrarTablas, &TformMenuPrincipal::actSQLMySQLMostrarTablasExecute},
-        {ui->actSQLMySQLDescripcionTabla, &TformMenuPrincipal::actSQLMySQLDescripcionTablaExecute},
     };
-    for (const auto &[action, handler] : bindings)
-        connect(action, &QAction::triggered, this, manejador(this, handler));
+    for (const auto &[accion, manejadorVentana] : acciones)
+        connect(accion, &QAction::triggered, this, manejador(this, manejadorVentana));
+    const std::pair<QAction *, void (ComandosPlantillas::*)()> plantillas[] = {
+        {ui->actSQLRolCrear, &ComandosPlantillas::actSQLRolCrearExecute},
+        {ui->actSQLRolAsignarPriv, &ComandosPlantillas::actSQLRolAsignarPrivExecute},
+        {ui->actSQLRolAsignarRolUsuario, &ComandosPlantillas::actSQLRolAsignarRolUsuarioExecute},
+        {ui->actSQLRolEliminar, &ComandosPlantillas::actSQLRolEliminarExecute},
+        {ui->actSQLAdEstadoBD, &ComandosPlantillas::actSQLAdEstadoBDExecute},
+        {ui->actSQLAdEstadisticasUsuario, &ComandosPlantillas::actSQLAdEstadisticasUsuarioExecute},
+        {ui->actSQLAdUltimasSQL, &ComandosPlantillas::actSQLAdUltimasSQLExecute},
+        {ui->actSQLCrearTableSpace, &ComandosPlantillas::actSQLCrearTableSpaceExecute},
+        {ui->actSQLCreacionUsuario, &ComandosPlantillas::actSQLCreacionUsuarioExecute},
+        {ui->actSQLCreacionTabla, &ComandosPlantillas::actSQLCreacionTablaExecute},
+        {ui->actSQLInsertarRegistroTabla, &ComandosPlantillas::actSQLInsertarRegistroTablaExecute},
+        {ui->actSQLMySQLMostrarTablas, &ComandosPlantillas::actSQLMySQLMostrarTablasExecute},
+        {ui->actSQLMySQLDescripcionTabla, &ComandosPlantillas::actSQLMySQLDescripcionTablaExecute},
+    };
+    for (const auto &[accion, orden] : plantillas)
+        connect(accion, &QAction::triggered, m_plantillas, manejador(m_plantillas, orden));
     connect(ui->tab, &QTabWidget::currentChanged, this, manejador(this, &TformMenuPrincipal::tabChange));
 }
 
@@ -258,31 +250,21 @@ void TformMenuPrincipal::enlazar(Tmd *modulo)
 {
     m_modulo = modulo;
     connect(modulo, &Tmd::aspectoCambiado, this, &TformMenuPrincipal::aplicarAspecto);
-    connect(modulo, &Tmd::ocupadoCambiado, this, [this](bool ocupado) {
-        actualizarAcciones();
-        if (!ocupado && m_cerrarAlQuedarLibre)
-            close();
-    });
-    for (Query *tabla : {static_cast<Query *>(modulo->tabla), static_cast<Query *>(modulo->tablaNativoOracle),
-                         static_cast<Query *>(modulo->tablaNativoMySQL)})
-        vigilar(tabla);
+    connect(modulo, &Tmd::ocupadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
+    connect(modulo, &Tmd::aviso, this, [this](const QString &texto) { ponerPanel(0, texto); });
+    m_ejecucion = new Ejecucion(modulo, ui->txtSQL, [this] { return panel(1); }, this);
+    connect(m_ejecucion, &Ejecucion::panel, this, [this](const QString &texto) { ponerPanel(1, texto); });
+    connect(m_ejecucion, &Ejecucion::ultimaSQL, this, &TformMenuPrincipal::mostrarUltimaSQL);
+    connect(m_ejecucion, &Ejecucion::enfocarEditor, this, [this] { ui->txtSQL->setFocus(); });
+    connect(m_ejecucion, &Ejecucion::estadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
     aplicarAspecto(modulo->aspecto());
     actualizarAcciones();
 }
 
-void TformMenuPrincipal::vigilar(Query *tabla)
-{
-    connect(tabla, &Query::executed, this, [this, tabla] { alEjecutarse(tabla); });
-    connect(tabla, &Query::rowsArrived, this, [this, tabla] { alLlegarFilas(tabla); });
-    connect(tabla, &Query::finished, this, [this, tabla] { alTerminar(tabla); });
-    connect(tabla, &Query::failed, this, [this, tabla](const QString &mensaje) { alFallar(tabla, mensaje); });
-    connect(tabla, &Query::cancelled, this, [this, tabla] { alCancelarse(tabla); });
-}
-
 void TformMenuPrincipal::aplicarAspecto(const AspectoVentana &aspecto)
 {
-    setGridSource(aspecto.origenRejilla);
-    setPanel(2, aspecto.panelConexion);
+    ponerOrigenRejilla(aspecto.origenRejilla);
+    ponerPanel(2, aspecto.panelConexion);
     setWindowTitle(aspecto.titulo);
     bSeparador->setVisible(aspecto.separador);
     bSQLOracle->setVisible(aspecto.botonOracle);
@@ -299,12 +281,8 @@ void TformMenuPrincipal::aplicarAspecto(const AspectoVentana &aspecto)
 void TformMenuPrincipal::actualizarAcciones()
 {
     const bool ocupado = m_modulo && m_modulo->ocupado();
-    bool llenando = false;
-    if (m_modulo) {
-        for (const Tmd::Tipo &tipo : m_modulo->tiposMarcados())
-            llenando = llenando || tipo.tabla->filling();
-    }
-    const bool exportando = !m_exportacion.isNull();
+    const bool llenando = m_ejecucion && m_ejecucion->llenando();
+    const bool exportando = m_ejecucion && m_ejecucion->exportando();
     // Neither runs nor saves the text that is about to be replaced.
     const bool abriendo = m_carga && m_carga->loading();
     ui->actEjecutarSQL->setEnabled(ui->tab->currentWidget() == ui->tabSQL && !ocupado && !abriendo);
@@ -321,28 +299,28 @@ SqlEditor *TformMenuPrincipal::txtSQL() const { return ui->txtSQL; }
 SqlEditor *TformMenuPrincipal::txtSQLUltima() const { return ui->txtSQLUltima; }
 QTableView *TformMenuPrincipal::grid() const { return ui->grid; }
 
-QString TformMenuPrincipal::panel(int index) const
+QString TformMenuPrincipal::panel(int indice) const
 {
-    return m_panels[index]->text();
+    return m_paneles[indice]->text();
 }
 
-void TformMenuPrincipal::setPanel(int index, const QString &text)
+void TformMenuPrincipal::ponerPanel(int indice, const QString &texto)
 {
-    m_panels[index]->setText(text);
+    m_paneles[indice]->setText(texto);
     // The connection panel is as wide as its text, whatever the window's width.
-    if (index == 2)
-        m_panels[2]->setMinimumWidth(std::max(50, m_panels[2]->sizeHint().width()));
+    if (indice == 2)
+        m_paneles[2]->setMinimumWidth(std::max(50, m_paneles[2]->sizeHint().width()));
 }
 
-void TformMenuPrincipal::setGridSource(QAbstractItemModel *source)
+void TformMenuPrincipal::ponerOrigenRejilla(QAbstractItemModel *origen)
 {
-    if (source && ui->grid->model() != source)
-        ui->grid->setModel(source);
+    if (origen && ui->grid->model() != origen)
+        ui->grid->setModel(origen);
 }
 
-QAction *TformMenuPrincipal::accion(const QString &name) const
+QAction *TformMenuPrincipal::accion(const QString &nombre) const
 {
-    return findChild<QAction *>(name);
+    return findChild<QAction *>(nombre);
 }
 
 void TformMenuPrincipal::mostrarUltimaSQL(const QString &sentencia)
@@ -359,7 +337,7 @@ bool TformMenuPrincipal::event(QEvent *event)
 {
     // Hints go to panel 0; the other panels keep their texts.
     if (event->type() == QEvent::StatusTip) {
-        setPanel(0, static_cast<QStatusTipEvent *>(event)->tip());
+        ponerPanel(0, static_cast<QStatusTipEvent *>(event)->tip());
         return true;
     }
     return QMainWindow::event(event);
@@ -398,8 +376,8 @@ bool TformMenuPrincipal::eventFilter(QObject *watched, QEvent *event)
 
 void TformMenuPrincipal::setVisible(bool visible)
 {
-    if (visible && !m_shown) {
-        m_shown = true;
+    if (visible && !m_mostrada) {
+        m_mostrada = true;
         if (!leerIniBool(kSeccionVentana, QStringLiteral("Guardada"), false)) {
             if (QScreen *screen = QGuiApplication::primaryScreen())
                 move(screen->availableGeometry().center() - rect().center());
@@ -416,19 +394,12 @@ void TformMenuPrincipal::setVisible(bool visible)
 
 void TformMenuPrincipal::closeEvent(QCloseEvent *event)
 {
-    // What runs is stopped first; the window closes once the connection is free.
-    if (m_modulo && m_modulo->ocupado()) {
-        m_cerrarAlQuedarLibre = true;
-        m_modulo->cancelar();
-        if (m_exportacion)
-            m_exportacion->cancelar();
-        event->ignore();
-        return;
-    }
-    if (m_exportacion)
-        m_exportacion->cancelar();
+    // What must not be lost is written first; what runs is then asked to stop, and
+    // the program does not wait for a server that does not answer.
     Mensajes::proteger([this] { guardarGeometria(); });
     Mensajes::proteger([this] { FormClose(); });
+    if (m_ejecucion)
+        m_ejecucion->cancelar();
     event->accept();
 }
 
@@ -497,7 +468,8 @@ void TformMenuPrincipal::FormShow()
 
 void TformMenuPrincipal::FormClose()
 {
-    TextFile::writeUtf8(rutaUltimaSQL(), ui->txtSQLUltima->bytes());
+    // The last statement may hold a password: readable by the user only.
+    TextFile::writeUtf8(rutaUltimaSQL(), ui->txtSQLUltima->bytes(), SafeFile::Access::Private);
 }
 
 void TformMenuPrincipal::tabChange()
@@ -517,7 +489,7 @@ void TformMenuPrincipal::actConectarExecute()
         formIncioSesion = new TformIncioSesion();
         dialogo = formIncioSesion;
         // The dialog's hints reach panel 0 like every hint of the program.
-        connect(formIncioSesion, &TformIncioSesion::pista, this, [this](const QString &texto) { setPanel(0, texto); });
+        connect(formIncioSesion, &TformIncioSesion::pista, this, [this](const QString &texto) { ponerPanel(0, texto); });
     }
     static_cast<QDialog *>(dialogo)->exec();
     // The editor may be on the hidden sheet; the user is taken back to it.
@@ -554,12 +526,12 @@ void TformMenuPrincipal::actAbrirSQLExecute()
     const QString antes = panel(1);
     m_carga = TextLoader::start(ui->txtSQL, ruta, false);
     connect(m_carga, &TextLoader::progress, this, [this](qint64 hecho, qint64 total) {
-        setPanel(1, QStringLiteral("Abriendo… %1 %").arg(total > 0 ? hecho * 100 / total : 100));
+        ponerPanel(1, QStringLiteral("Abriendo… %1 %").arg(total > 0 ? hecho * 100 / total : 100));
     });
     const auto alAcabar = [this, antes] {
         m_carga = nullptr;
         if (panel(1).startsWith(QLatin1String("Abriendo")))
-            setPanel(1, antes);
+            ponerPanel(1, antes);
         actualizarAcciones();
     };
     connect(m_carga, &TextLoader::finished, this, alAcabar);
@@ -599,164 +571,24 @@ void TformMenuPrincipal::actMySQLNativoScriptExecute()
 
 void TformMenuPrincipal::actEjecutarSQLExecute()
 {
-    if (!ui->actEjecutarSQL->isEnabled())
-        return;
-    const QVector<Tmd::Tipo> tipos = m_modulo->tiposMarcados();
-    const bool conectado = std::any_of(tipos.begin(), tipos.end(),
-                                       [](const Tmd::Tipo &t) { return t.conexion->connected(); });
-    if (!conectado) {
-        Mensajes::mostrarInformacion(QStringLiteral("Debe conectarse a la BD."));
-        return;
-    }
-    SqlEditor *editor = ui->txtSQL;
-    if (editor->bytes().isEmpty()) {
-        Mensajes::mostrarInformacion(QStringLiteral("Debe introducir una consulta SQL."));
-        return;
-    }
-    const BloqueSQL bloque = bloqueEnCursor([editor](int linea) { return editor->lineText(linea); },
-                                            editor->lineCount(), editor->selectionStartLine());
-    if (bloque.estado == BloqueSQL::CursorFuera) {
-        Mensajes::mostrarInformacion(QStringLiteral("Sitúe el cursor en una sentencia SQL válida."));
-        return;
-    }
-    if (bloque.estado == BloqueSQL::SinSentencia) {
-        Mensajes::mostrarInformacion(
-            QStringLiteral("Debe introducir una consulta SQL o situar el cursor en una existente."));
-        return;
-    }
-
-    for (const Tmd::Tipo &tipo : tipos) {
-        tipo.tabla->close();
-        tipo.tabla->sql.clear();
-        tipo.tabla->sql.append(bloque.texto);
-    }
-    mostrarUltimaSQL(bloque.texto);
-
-    // The statement runs on the connection's worker; the replies finish the command.
-    m_panelAntes = panel(1);
-    m_contarAlTerminar = false;
-    m_enCurso.clear();
-    const bool devuelve = devuelveRegistros(bloque.texto);
-    for (const Tmd::Tipo &tipo : tipos) {
-        m_enCurso.append(tipo.tabla);
-        if (devuelve)
-            tipo.tabla->open();
-        else
-            tipo.tabla->execSql();
-    }
-    setPanel(1, QStringLiteral("Ejecutando…"));
-}
-
-void TformMenuPrincipal::alEjecutarse(Query *tabla)
-{
-    if (!m_enCurso.contains(tabla))
-        return;
-    ui->txtSQL->setFocus();
-}
-
-void TformMenuPrincipal::alLlegarFilas(Query *tabla)
-{
-    if (!m_enCurso.contains(tabla))
-        return;
-    setPanel(1, QStringLiteral("Leyendo… %1 registros").arg(numero(tabla->rowCount())));
-    actualizarAcciones();
-}
-
-void TformMenuPrincipal::alTerminar(Query *tabla)
-{
-    if (!m_enCurso.contains(tabla))
-        return;
-    // A result with columns empties the panel; a statement without one shows its count,
-    // also when it was opened though it returns no rows.
-    setPanel(1, tabla->active() ? QString()
-                                : QStringLiteral("Registros afectados: ") + QString::number(tabla->rowsAffected()));
-    terminarEjecucion(tabla);
-    if (m_contarAlTerminar && tabla->active()) {
-        m_contarAlTerminar = false;
-        mostrarNumeroRegistros(tabla);
-    }
-}
-
-void TformMenuPrincipal::alFallar(Query *tabla, const QString &mensaje)
-{
-    if (!m_enCurso.contains(tabla))
-        return;
-    setPanel(1, m_panelAntes);
-    m_contarAlTerminar = false;
-    terminarEjecucion(tabla);
-    Mensajes::mostrarError(mensaje);
-}
-
-void TformMenuPrincipal::alCancelarse(Query *tabla)
-{
-    if (!m_enCurso.contains(tabla))
-        return;
-    setPanel(1, tabla->rowCount() > 0
-                    ? QStringLiteral("Cancelado: %1 registros leídos").arg(numero(tabla->rowCount()))
-                    : QStringLiteral("Sentencia cancelada"));
-    m_contarAlTerminar = false;
-    terminarEjecucion(tabla);
-}
-
-void TformMenuPrincipal::terminarEjecucion(Query *tabla)
-{
-    m_enCurso.removeAll(tabla);
-    actualizarAcciones();
+    if (ui->actEjecutarSQL->isEnabled())
+        m_ejecucion->ejecutarSQL();
 }
 
 void TformMenuPrincipal::actCancelarExecute()
 {
-    if (m_exportacion)
-        m_exportacion->cancelar();
-    if (m_modulo)
-        m_modulo->cancelar();
+    if (m_ejecucion)
+        m_ejecucion->cancelar();
 }
 
 void TformMenuPrincipal::actNumeroRegistrosExecute()
 {
-    for (const Tmd::Tipo &tipo : m_modulo->tiposMarcados()) {
-        if (!tipo.tabla->active())
-            continue;
-        // A result still being read is counted once it is whole.
-        if (tipo.tabla->filling()) {
-            m_contarAlTerminar = true;
-            continue;
-        }
-        mostrarNumeroRegistros(tipo.tabla);
-    }
-}
-
-void TformMenuPrincipal::mostrarNumeroRegistros(Query *tabla)
-{
-    Mensajes::mostrarInformacion(QStringLiteral("Número de registros: %1").arg(tabla->recordCount()));
+    m_ejecucion->contarRegistros();
 }
 
 void TformMenuPrincipal::actExportarExecute()
 {
-    auto *modelo = qobject_cast<QueryModel *>(ui->grid->model());
-    Query *consulta = modelo ? modelo->query() : nullptr;
-    if (!consulta || !consulta->active()) {
-        Mensajes::mostrarInformacion(QStringLiteral("No hay ningún resultado que exportar."));
-        return;
-    }
-    Exportacion *exportacion = Exportacion::pedirYEmpezar(this, consulta);
-    if (!exportacion)
-        return;
-    m_exportacion = exportacion;
-    const QString antes = panel(1);
-    connect(exportacion, &Exportacion::progreso, this, [this](qint64 filas) {
-        setPanel(1, QStringLiteral("Exportando… %1 registros").arg(numero(filas)));
-    });
-    connect(exportacion, &Exportacion::terminada, this, [this](qint64 filas) {
-        setPanel(1, QStringLiteral("Exportados %1 registros").arg(numero(filas)));
-    });
-    connect(exportacion, &Exportacion::cancelada, this, [this] { setPanel(1, QStringLiteral("Exportación cancelada")); });
-    connect(exportacion, &Exportacion::fallida, this, [this, antes](const QString &mensaje) {
-        setPanel(1, antes);
-        Mensajes::mostrarError(mensaje);
-    });
-    connect(exportacion, &QObject::destroyed, this, [this] { actualizarAcciones(); });
-    actualizarAcciones();
+    m_ejecucion->exportar(this, qobject_cast<QueryModel *>(ui->grid->model()));
 }
 
 void TformMenuPrincipal::actCopiarExecute()
@@ -808,110 +640,4 @@ void TformMenuPrincipal::gridEditButtonClick()
     auto *memo = static_cast<TformMostrarMemo *>(visor);
     memo->mostrarTexto(actual.data(Qt::EditRole).toString());
     memo->exec();
-}
-
-void TformMenuPrincipal::placeTemplate(const QString &text)
-{
-    // Each template lands as a block of its own below what the editor holds.
-    const QString plantilla = conSaltosDelEditor(text);
-    SqlEditor *editor = ui->txtSQL;
-    if (editor->bytes().isEmpty()) {
-        editor->setText(plantilla);
-        editor->setCursorPosition(0, 0);
-        return;
-    }
-    editor->append(QStringLiteral("\r\n\r\n") + plantilla + QStringLiteral("\r\n"));
-    editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
-}
-
-void TformMenuPrincipal::actSQLRolCrearExecute()
-{
-    pedirDatos(QStringLiteral("Nombre del rol"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERORACLEROLES"), {}, {}, {},
-               {}, {});
-    placeTemplate(Plantillas::crearRol(datosPedidos.dato1));
-}
-
-void TformMenuPrincipal::actSQLRolAsignarPrivExecute()
-{
-    pedirDatos(QStringLiteral("Nombre del rol"), QStringLiteral("Privilegios"), {}, {}, {}, {},
-               QStringLiteral("OBTENERORACLEROLES"), QStringLiteral("OBTENERORACLEPRIVILEGIOSROLES"), {}, {}, {}, {});
-    placeTemplate(Plantillas::asignarPrivilegio(datosPedidos.dato1, datosPedidos.dato2));
-}
-
-void TformMenuPrincipal::actSQLRolAsignarRolUsuarioExecute()
-{
-    const QString rol = pedirTexto(QStringLiteral("Introduzca el nombre del rol:"), QStringLiteral("Nombre del rol"), {});
-    const QString usuario =
-        pedirTexto(QStringLiteral("Introduzca el nombre del usuario:"), QStringLiteral("Nombre del usuario"), {});
-    placeTemplate(Plantillas::asignarRolUsuario(rol, usuario));
-}
-
-void TformMenuPrincipal::actSQLRolEliminarExecute()
-{
-    placeTemplate(Plantillas::eliminarRol(
-        pedirTexto(QStringLiteral("Introduzca el nombre del rol:"), QStringLiteral("Nombre del rol"), {})));
-}
-
-void TformMenuPrincipal::actSQLAdEstadoBDExecute()
-{
-    placeTemplate(Plantillas::estadoBD());
-}
-
-void TformMenuPrincipal::actSQLAdEstadisticasUsuarioExecute()
-{
-    placeTemplate(Plantillas::estadisticasUsuario());
-}
-
-void TformMenuPrincipal::actSQLAdUltimasSQLExecute()
-{
-    placeTemplate(Plantillas::ultimasSQL());
-}
-
-void TformMenuPrincipal::actSQLCrearTableSpaceExecute()
-{
-    const QString nombre = pedirTexto(QStringLiteral("Nombre del TableSpace:"), QStringLiteral("Nombre TableSpace"), {});
-    const QString fichero = pedirTexto(QStringLiteral("Ruta y nombre del fichero de datos:"),
-                                       QStringLiteral("Fichero de datos"), Plantillas::ficheroTableSpacePorDefecto(nombre));
-    const QString tamano =
-        pedirTexto(QStringLiteral("Tamaño inicial (en MB):"), QStringLiteral("Tamaño inicial"), QStringLiteral("100"));
-    placeTemplate(Plantillas::crearTableSpace(nombre, fichero, tamano));
-}
-
-void TformMenuPrincipal::actSQLCreacionUsuarioExecute()
-{
-    const QString usuario = pedirTexto(QStringLiteral("Nombre del usuario:"), QStringLiteral("Nombre usuario"), {});
-    const QString contrasena =
-        pedirTexto(QStringLiteral("Contraseña del usuario:"), QStringLiteral("Contraseña usuario"), {}, true);
-    const QString tableSpace =
-        pedirTexto(QStringLiteral("TableSpace:"), QStringLiteral("TableSpace"), QStringLiteral("USERS"));
-    placeTemplate(Plantillas::crearUsuario(usuario, contrasena, tableSpace));
-}
-
-void TformMenuPrincipal::actSQLCreacionTablaExecute()
-{
-    const QString tabla = pedirTexto(QStringLiteral("Nombre de la tabla:"), QStringLiteral("Nombre tabla"), {});
-    const QString esquema = pedirTexto(QStringLiteral("Nombre del esquema propietario (usuario):"),
-                                       QStringLiteral("Nombre usuario"), {});
-    const QString tableSpace =
-        pedirTexto(QStringLiteral("TableSpace:"), QStringLiteral("TableSpace"), QStringLiteral("USERS"));
-    placeTemplate(Plantillas::crearTabla(tabla, esquema, tableSpace));
-}
-
-void TformMenuPrincipal::actSQLInsertarRegistroTablaExecute()
-{
-    pedirDatos(QStringLiteral("Nombre de la tabla"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERORACLETABLASTODAS"), {},
-               {}, {}, {}, {});
-    placeTemplate(Plantillas::insertarRegistro(datosPedidos.dato1, QDate::currentDate()));
-}
-
-void TformMenuPrincipal::actSQLMySQLMostrarTablasExecute()
-{
-    placeTemplate(Plantillas::mostrarTablas());
-}
-
-void TformMenuPrincipal::actSQLMySQLDescripcionTablaExecute()
-{
-    pedirDatos(QStringLiteral("Nombre de la tabla"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERMYSQLTABLAS"), {}, {},
-               {}, {}, {});
-    placeTemplate(Plantillas::describirTabla(datosPedidos.dato1));
 }

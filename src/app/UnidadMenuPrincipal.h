@@ -8,11 +8,11 @@ class QAbstractItemModel;
 class QLabel;
 class QMenu;
 class QTableView;
-class Query;
+class ComandosPlantillas;
+class Ejecucion;
 class SqlEditor;
 class Tmd;
 class TformBuscar;
-class Exportacion;
 class TextLoader;
 struct AspectoVentana;
 
@@ -20,6 +20,9 @@ namespace Ui {
 class TformMenuPrincipal;
 }
 
+// The main window: the editor, the last statement, the grid, the status bar, the menus
+// and tool bars. Running a statement belongs to Ejecucion and the templates to
+// ComandosPlantillas; the window wires its actions to them and shows what they report.
 class TformMenuPrincipal : public QMainWindow
 {
     Q_OBJECT
@@ -32,18 +35,18 @@ public:
     QTableView *grid() const;
 
     // The status bar's three panels.
-    QString panel(int index) const;
-    void setPanel(int index, const QString &text);
+    QString panel(int indice) const;
+    void ponerPanel(int indice, const QString &texto);
 
     // The grid's data source.
-    void setGridSource(QAbstractItemModel *source);
+    void ponerOrigenRejilla(QAbstractItemModel *origen);
 
     // Tool-bar items whose visibility the connect operations set.
     QAction *bSeparador = nullptr;
     QAction *bSQLOracle = nullptr;
     QAction *bSQLMysql = nullptr;
 
-    QAction *accion(const QString &name) const;
+    QAction *accion(const QString &nombre) const;
 
     // Shows a statement in "Última SQL ejecutada" with its LF CR joins as line breaks.
     void mostrarUltimaSQL(const QString &sentencia);
@@ -77,19 +80,6 @@ public:
     void actBuscarSiguienteExecute();
     void actReemplazarExecute();
     void gridEditButtonClick();
-    void actSQLRolCrearExecute();
-    void actSQLRolAsignarPrivExecute();
-    void actSQLRolAsignarRolUsuarioExecute();
-    void actSQLRolEliminarExecute();
-    void actSQLAdEstadoBDExecute();
-    void actSQLAdEstadisticasUsuarioExecute();
-    void actSQLAdUltimasSQLExecute();
-    void actSQLCrearTableSpaceExecute();
-    void actSQLCreacionUsuarioExecute();
-    void actSQLCreacionTablaExecute();
-    void actSQLInsertarRegistroTablaExecute();
-    void actSQLMySQLMostrarTablasExecute();
-    void actSQLMySQLDescripcionTablaExecute();
 
 protected:
     bool event(QEvent *event) override;
@@ -98,43 +88,27 @@ protected:
     // The tool bars stay: no menu to hide them.
     QMenu *createPopupMenu() override { return nullptr; }
 
-    // Puts a template into the editor as a block of its own.
-    void placeTemplate(const QString &text);
-
 private:
-    void bindActions();
-    void buildToolBar();
-    void buildStatusBar();
+    void enlazarAcciones();
+    void construirBarras();
+    void construirBarraEstado();
     void aplicarAspecto(const AspectoVentana &aspecto);
     void actualizarAcciones();
-    void vigilar(Query *tabla);
-    void alEjecutarse(Query *tabla);
-    void alLlegarFilas(Query *tabla);
-    void alTerminar(Query *tabla);
-    void alFallar(Query *tabla, const QString &mensaje);
-    void alCancelarse(Query *tabla);
-    void terminarEjecucion(Query *tabla);
-    void mostrarNumeroRegistros(Query *tabla);
     void guardarGeometria();
-    void mostrarBuscar(bool reemplazar);
     void restaurarGeometria();
+    void mostrarBuscar(bool reemplazar);
 
     Ui::TformMenuPrincipal *ui;
-    QLabel *m_panels[3] = {};
+    QLabel *m_paneles[3] = {};
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
     QMenu *PopupMenu3 = nullptr;
-    bool m_shown = false;
+    bool m_mostrada = false;
     int m_separadorGuardado = 0;
     Tmd *m_modulo = nullptr;
-
-    // The statement F9 sent, while it runs.
-    QVector<Query *> m_enCurso;
-    QString m_panelAntes;
-    bool m_contarAlTerminar = false;
-    bool m_cerrarAlQuedarLibre = false;
+    Ejecucion *m_ejecucion = nullptr;
+    ComandosPlantillas *m_plantillas = nullptr;
     QPointer<TformBuscar> m_buscar;
-    QPointer<Exportacion> m_exportacion;
     QPointer<TextLoader> m_carga;
 };
 

@@ -10,11 +10,14 @@
 #include "platform/db/odbc/OdbcQuery.h"
 #include "settings/UnidadProcedimientos.h"
 
+#include <QDeadlineTimer>
+
 Tmd *md = nullptr;
 
 namespace {
 
 const QString kTitulo = QStringLiteral("Tarvenix Administración BD - [");
+const QString kSeccionAvanzada = QStringLiteral("Conexión avanzada");
 
 } // namespace
 
@@ -56,6 +59,7 @@ Tmd::Tmd(QObject *parent)
     for (Connection *conexion : {static_cast<Connection *>(bd), static_cast<Connection *>(bdNativoOracle),
                                  static_cast<Connection *>(bdNativoMySQL)}) {
         connect(conexion, &Connection::busyChanged, this, [this] { emit ocupadoCambiado(ocupado()); });
+        connect(conexion, &Connection::reconnected, this, &Tmd::conexionRestablecida);
         connect(conexion, &Connection::opened, this, [this, conexion] {
             if (m_pendiente != conexion)
                 return;
@@ -80,8 +84,26 @@ Tmd::Tmd(QObject *parent)
 
 Tmd::~Tmd()
 {
+    // One second for all of them: a connection stuck in its client library is left to
+    // the end of the process.
+    const QDeadlineTimer plazo(1000);
+    for (Connection *conexion : {static_cast<Connection *>(bd), static_cast<Connection *>(bdNativoOracle),
+                                 static_cast<Connection *>(bdNativoMySQL)}) {
+        conexion->close();
+        conexion->waitForWorkers(plazo);
+    }
     if (md == this)
         md = nullptr;
+}
+
+Timeouts Tmd::tiemposDeEspera()
+{
+    Timeouts tiempos;
+    bool ok = false;
+    const int segundos = leerIniCadena(kSeccionAvanzada, QStringLiteral("Tiempo de conexión"), QString()).toInt(&ok);
+    if (ok && segundos > 0)
+        tiempos.connectSeconds = segundos;
+    return tiempos;
 }
 
 void Tmd::mostrarNoConectado()
@@ -155,6 +177,7 @@ void Tmd::cerrarConexiones()
 
 void Tmd::esperarConexion(Connection *conexion, std::function<void()> alConectar)
 {
+    conexion->timeouts = tiemposDeEspera();
     m_pendiente = conexion;
     m_alConectar = std::move(alConectar);
     conexion->open();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/Session.h"
+
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -86,11 +88,18 @@ public:
     // A connect is on its way.
     bool conectando() const { return m_pendiente != nullptr; }
 
+    // The connect time-out of every kind, from the section "Conexión avanzada".
+    static Timeouts tiemposDeEspera();
+
 signals:
     void aspectoCambiado(const AspectoVentana &aspecto);
     void conectado();
     void errorAlConectar(const QString &mensaje);
     void ocupadoCambiado(bool ocupado);
+    // A connection whose link was lost was opened again before a statement.
+    void conexionRestablecida();
+    // A short note for the status bar about something that happened in the background.
+    void aviso(const QString &texto);
 
 private:
     void mostrarNoConectado();

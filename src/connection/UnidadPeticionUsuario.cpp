@@ -63,6 +63,8 @@ TformIncioSesion::TformIncioSesion(QWidget *parent)
         connect(caja->lineEdit(), &QLineEdit::textEdited, this, manejador(this, &TformIncioSesion::txtODBCChange));
         connect(caja, &QComboBox::activated, this, manejador(this, &TformIncioSesion::txtODBCChange));
     }
+    // A password typed while the credential store is still asked wins over the stored one.
+    connect(ui->txtContrasena, &QLineEdit::textEdited, this, [this] { esperarLlavero(false); });
     connect(ui->bAceptar, &QPushButton::clicked, this, manejador(this, &TformIncioSesion::bAceptarClick));
     connect(ui->bCancelar, &QPushButton::clicked, this, manejador(this, &TformIncioSesion::bCancelarClick));
 
@@ -142,13 +144,31 @@ QString TformIncioSesion::claveDeReferencia(const QString &referencia)
     return QStringLiteral("Conexión ") + referencia.mid(9, referencia.size() - 10);
 }
 
-QString TformIncioSesion::leerContrasenaRecordada() const
+void TformIncioSesion::leerContrasenaRecordada()
 {
     const QString guardada = leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
-    // A reference is never a password: without its entry the box starts empty.
-    if (!esReferencia(guardada))
-        return guardada;
-    return CredentialStore::read(claveDeReferencia(guardada)).value_or(QString());
+    // A reference is never a password: without its entry the box stays empty.
+    if (!esReferencia(guardada)) {
+        ui->txtContrasena->setText(guardada);
+        return;
+    }
+    // The store may ask the person at the desktop first; the dialog goes on meanwhile.
+    ui->txtContrasena->clear();
+    esperarLlavero(true);
+    CredentialStore::read(claveDeReferencia(guardada), this, [this](std::optional<QString> contrasena) {
+        if (!m_esperandoLlavero)
+            return;
+        esperarLlavero(false);
+        if (contrasena)
+            ui->txtContrasena->setText(*contrasena);
+    });
+}
+
+void TformIncioSesion::esperarLlavero(bool esperando)
+{
+    m_esperandoLlavero = esperando;
+    ui->txtContrasena->setPlaceholderText(esperando ? QStringLiteral("Esperando al llavero…") : QString());
+    actualizarAceptar();
 }
 
 QString TformIncioSesion::contrasenaParaGuardar() const
@@ -162,8 +182,19 @@ QString TformIncioSesion::contrasenaParaGuardar() const
     QString referencia = leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
     if (!esReferencia(referencia))
         referencia = QStringLiteral("{llavero:") + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'}';
-    // Without a credential store the password is not remembered at all.
-    return CredentialStore::write(claveDeReferencia(referencia), contrasena) ? referencia : QString();
+    // The connect does not wait for the store, which may be asking the person first.
+    // A password the store does not take is not remembered at all, and the window says so.
+    Tmd *modulo = md;
+    CredentialStore::write(claveDeReferencia(referencia), contrasena, modulo, [modulo, referencia](bool ok, const QString &error) {
+        if (ok)
+            return;
+        Mensajes::proteger([&] {
+            if (leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString()) == referencia)
+                escribirIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
+        });
+        emit modulo->aviso(QStringLiteral("La contraseña no se ha recordado: el llavero no la guardó (%1)").arg(error));
+    });
+    return referencia;
 }
 
 void TformIncioSesion::olvidarContrasena() const
@@ -176,11 +207,16 @@ void TformIncioSesion::olvidarContrasena() const
 void TformIncioSesion::conectando(bool enCurso)
 {
     m_conectando = enCurso;
-    ui->bAceptar->setEnabled(!enCurso);
+    actualizarAceptar();
     if (enCurso)
         setCursor(Qt::BusyCursor);
     else
         unsetCursor();
+}
+
+void TformIncioSesion::actualizarAceptar()
+{
+    ui->bAceptar->setEnabled(!m_conectando && !m_esperandoLlavero);
 }
 
 void TformIncioSesion::FormShow()
@@ -188,7 +224,7 @@ void TformIncioSesion::FormShow()
     ui->opRecordar->setChecked(leerIniBool(kSeccion, QStringLiteral("Recordar usuario"), false));
     if (ui->opRecordar->isChecked()) {
         ui->txtUsuario->setText(leerIniCadena(kSeccion, QStringLiteral("Usuario"), QString()));
-        ui->txtContrasena->setText(leerContrasenaRecordada());
+        leerContrasenaRecordada();
         ui->txtServicio->setEditText(leerIniCadena(kSeccion, QStringLiteral("Servicio"), QString()));
         ui->txtTipoBD->setText(leerIniCadena(kSeccion, QStringLiteral("Tipo BD"), QString()));
         ui->txtProtocolo->setEditText(leerIniCadena(kSeccion, QStringLiteral("Protocolo"), QStringLiteral("mysql-4.1")));
@@ -318,10 +354,12 @@ void TformIncioSesion::bAceptarClick()
 
 void TformIncioSesion::bCancelarClick()
 {
-    // A connect still on its way is abandoned.
+    // A connect still on its way is abandoned at once, and the dialog is the user's
+    // again, with everything typed, for another try or another Cancelar.
     if (m_conectando) {
         conectando(false);
         md->cerrarConexiones();
+        return;
     }
     conexionActual.usuario = QStringLiteral("___");
     conexionActual.contrasena = QStringLiteral("_");

@@ -43,12 +43,15 @@ protected:
 
 private:
     void marcar(QRadioButton *boton, bool marcado);
-    QString leerContrasenaRecordada() const;
+    void leerContrasenaRecordada();
     QString contrasenaParaGuardar() const;
     void olvidarContrasena() const;
     void conectando(bool enCurso);
+    void esperarLlavero(bool esperando);
+    void actualizarAceptar();
     bool m_abierto = false;
     bool m_conectando = false;
+    bool m_esperandoLlavero = false;
 };
 
 extern TformIncioSesion *formIncioSesion;

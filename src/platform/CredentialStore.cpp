@@ -1,63 +1,65 @@
 #include "CredentialStore.h"
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QCoreApplication>
+#include <QPointer>
 
 #include <qt6keychain/keychain.h>
 
 namespace {
 
 const QString kService = QStringLiteral("Tarvenix Administración Bases de Datos");
-constexpr int kTimeoutMs = 15000;
 
-// Runs a job to its end; a store that never answers counts as no store.
-bool runJob(QKeychain::Job &job)
+// Starts a job that deletes itself once the store has answered, however long that takes.
+template <class Job>
+Job *newJob(const QString &key)
 {
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    bool done = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&done] { done = true; });
-    job.start();
-    if (!done) {
-        timer.start(kTimeoutMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return done && job.error() == QKeychain::NoError;
+    auto *job = new Job(kService);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    return job;
 }
 
 } // namespace
 
 namespace CredentialStore {
 
-bool write(const QString &key, const QString &secret)
+void write(const QString &key, const QString &secret, QObject *context, std::function<void(bool, const QString &)> done)
 {
-    QKeychain::WritePasswordJob job(kService);
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    job.setTextData(secret);
-    return runJob(job);
+    auto *job = newJob<QKeychain::WritePasswordJob>(key);
+    job->setTextData(secret);
+    QObject::connect(job, &QKeychain::Job::finished, context ? context : QCoreApplication::instance(),
+                     [done](QKeychain::Job *j) {
+                         if (done)
+                             done(j->error() == QKeychain::NoError, j->errorString());
+                     });
+    job->start();
 }
 
-std::optional<QString> read(const QString &key)
+void read(const QString &key, QObject *context, std::function<void(std::optional<QString>)> done)
 {
-    QKeychain::ReadPasswordJob job(kService);
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    if (!runJob(job))
-        return std::nullopt;
-    return job.textData();
+    auto *job = newJob<QKeychain::ReadPasswordJob>(key);
+    QObject::connect(job, &QKeychain::Job::finished, context ? context : QCoreApplication::instance(),
+                     [done](QKeychain::Job *j) {
+                         if (!done)
+                             return;
+                         if (j->error() != QKeychain::NoError)
+                             done(std::nullopt);
+                         else
+                             done(static_cast<QKeychain::ReadPasswordJob *>(j)->textData());
+                     });
+    job->start();
 }
 
-bool remove(const QString &key)
+void remove(const QString &key, QObject *context, std::function<void(bool)> done)
 {
-    QKeychain::DeletePasswordJob job(kService);
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    return runJob(job);
+    auto *job = newJob<QKeychain::DeletePasswordJob>(key);
+    QObject::connect(job, &QKeychain::Job::finished, context ? context : QCoreApplication::instance(),
+                     [done](QKeychain::Job *j) {
+                         if (done)
+                             done(j->error() == QKeychain::NoError);
+                     });
+    job->start();
 }
 
 } // namespace CredentialStore

@@ -1,11 +1,11 @@
 #include "ProfileFile.h"
 
 #include "Error.h"
+#include "SafeFile.h"
 #include "TextCodec.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -167,12 +167,10 @@ void ProfileFile::setValue(const QString &section, const QString &key, const QSt
 
 void ProfileFile::save() const
 {
-    const QByteArray bytes = encode(m_lines);
-    QSaveFile file(m_path);
-    // Replaced as a whole; in a folder where nothing can be created, written in place.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError(QStringLiteral("Unable to write to %1").arg(m_path));
+    // Replaced as a whole, readable by the user only: it names the password's entry in
+    // the credential store. In a folder where nothing can be created, written in place.
+    SafeFile::save(m_path, encode(m_lines), SafeFile::Access::Private,
+                   QStringLiteral("Unable to write to %1").arg(m_path));
 }
 
 QString ProfileFile::pathFor(const QString &executablePath)

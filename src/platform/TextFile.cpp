@@ -4,7 +4,6 @@
 #include "TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -18,33 +17,38 @@ QString read(const QString &path)
     return TextCodec::decode(file.readAll());
 }
 
-void write(const QString &path, const QString &text)
+void write(const QString &path, const QString &text, SafeFile::Access access)
 {
-    writeUtf8(path, text.toUtf8());
+    writeUtf8(path, text.toUtf8(), access);
 }
 
-void writeUtf8(const QString &path, QByteArrayView text)
+void writeUtf8(const QString &path, QByteArrayView text, SafeFile::Access access)
 {
-    QSaveFile file(path);
-    // Written aside and renamed; in a folder where nothing can be created, in place.
-    file.setDirectWriteFallback(true);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Cannot create file %1").arg(path));
+    SafeFile file(path, access);
+    // Written in pieces of a megabyte: line by line would be a system call per line.
+    constexpr qsizetype kPiece = 1024 * 1024;
+    QByteArray piece;
+    piece.reserve(kPiece + 2);
     const char *p = text.data();
     const char *const end = p + text.size();
-    bool ok = true;
-    while (ok && p < end) {
+    while (p < end) {
         const char *brk = p;
         while (brk < end && *brk != '\r' && *brk != '\n')
             ++brk;
-        ok = file.write(p, brk - p) == brk - p;
-        if (brk == end)
-            break;
-        ok = ok && file.write("\r\n", 2) == 2;
-        p = brk + ((*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? 2 : 1);
+        piece.append(p, brk - p);
+        if (brk < end) {
+            piece.append("\r\n", 2);
+            p = brk + ((*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? 2 : 1);
+        } else {
+            p = end;
+        }
+        if (piece.size() >= kPiece) {
+            file.write(piece);
+            piece.truncate(0);
+        }
     }
-    if (!ok || !file.commit())
-        throw FileError(QStringLiteral("Unable to write to %1").arg(path));
+    file.write(piece);
+    file.commit();
 }
 
 } // namespace TextFile

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SafeFile.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -11,9 +13,11 @@ namespace TextFile {
 
 QString read(const QString &path); // throws "Cannot open file %s"
 
-// text holds its line breaks as '\n'; each is written as CR LF.
-void write(const QString &path, const QString &text); // throws "Cannot create file %s"
+// text holds its line breaks as '\n'; each is written as CR LF. Throws "Cannot create
+// file %s", or "Unable to write to %s: <system message>" when writing fails; the old
+// file is then kept.
+void write(const QString &path, const QString &text, SafeFile::Access access = SafeFile::Access::User);
 // UTF-8 text whose line breaks (CR LF, LF or CR) are each written as CR LF.
-void writeUtf8(const QString &path, QByteArrayView text); // throws "Cannot create file %s"
+void writeUtf8(const QString &path, QByteArrayView text, SafeFile::Access access = SafeFile::Access::User);
 
 } // namespace TextFile

@@ -1,6 +1,7 @@
 #include "Exportacion.h"
 
 #include "platform/Error.h"
+#include "platform/SafeFile.h"
 #include "platform/db/Query.h"
 #include "platform/db/RowStore.h"
 
@@ -10,14 +11,14 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPointer>
-#include <QSaveFile>
 #include <QTemporaryFile>
-#include <QCoreApplication>
 
 #include <xlsxwriter.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -28,9 +29,11 @@ struct Exportacion::Estado
     QVector<Field> campos;
     QString ruta;
     Formato formato = Formato::CsvComa;
+    // Lock rule: fin and motivo are read and written under cerrojo.
     std::mutex cerrojo;
     std::condition_variable avisos;
-    bool completa = false;
+    enum class Fin { Llegando, Completa, Fallida, Cancelada } fin = Fin::Llegando;
+    QString motivo; // why the statement did not give its whole result
     std::atomic<bool> cancelar{false};
 };
 
@@ -42,28 +45,34 @@ struct Cancelada
 };
 
 // What the writers have in common: the rows in order, waiting for more while the
-// result is still arriving.
+// result is still arriving. A result that ends without its last row ends the export.
+template <class Estado>
 class Lector
 {
 public:
-    Lector(const RowStore &filas, std::mutex &cerrojo, std::condition_variable &avisos, const bool &completa,
-           const std::atomic<bool> &cancelar)
-        : m_lector(filas), m_filas(filas), m_cerrojo(cerrojo), m_avisos(avisos), m_completa(completa),
-          m_cancelar(cancelar)
-    {
-    }
+    explicit Lector(Estado &estado) : m_lector(*estado.filas), m_estado(estado) {}
 
     bool siguiente()
     {
         for (;;) {
-            if (m_cancelar)
+            if (m_estado.cancelar)
                 throw Cancelada();
             if (m_lector.next())
                 return true;
-            std::unique_lock bloqueo(m_cerrojo);
-            if (m_completa && m_lector.row() + 1 >= m_filas.rowCount())
-                return false;
-            m_avisos.wait_for(bloqueo, std::chrono::milliseconds(100));
+            std::unique_lock bloqueo(m_estado.cerrojo);
+            switch (m_estado.fin) {
+            case Estado::Fin::Completa:
+                if (m_lector.row() + 1 >= m_estado.filas->rowCount())
+                    return false;
+                break;
+            case Estado::Fin::Fallida:
+                throw FileError(m_estado.motivo);
+            case Estado::Fin::Cancelada:
+                throw Cancelada();
+            case Estado::Fin::Llegando:
+                m_estado.avisos.wait_for(bloqueo, std::chrono::milliseconds(100));
+                break;
+            }
         }
     }
     const RowStore::Cell &operator[](int c) const { return m_lector[c]; }
@@ -71,12 +80,19 @@ public:
 
 private:
     RowStore::Reader m_lector;
-    const RowStore &m_filas;
-    std::mutex &m_cerrojo;
-    std::condition_variable &m_avisos;
-    const bool &m_completa;
-    const std::atomic<bool> &m_cancelar;
+    Estado &m_estado;
 };
+
+// The mode a file the user saves gets: the old file's, or the user's default.
+mode_t modoDelUsuario(const QString &ruta)
+{
+    struct stat datos{};
+    if (stat(QFile::encodeName(ruta).constData(), &datos) == 0)
+        return datos.st_mode & 07777;
+    const mode_t mascara = umask(0);
+    umask(mascara);
+    return 0666 & ~mascara;
+}
 
 void campoCsv(QByteArray &salida, QByteArrayView valor, char separador)
 {
@@ -164,10 +180,21 @@ Exportacion *Exportacion::pedirYEmpezar(QWidget *ventana, Query *consulta)
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return nullptr;
     const QString filtro = dialogo.selectedNameFilter();
-    const Formato formato = filtro == excel ? Formato::Xlsx
-                            : filtro == csvPuntoYComa ? Formato::CsvPuntoYComa
-                                                     : Formato::CsvComa;
-    return new Exportacion(consulta, dialogo.selectedFiles().constFirst(), formato, ventana);
+    const Formato delFiltro = filtro == excel ? Formato::Xlsx
+                              : filtro == csvPuntoYComa ? Formato::CsvPuntoYComa
+                                                       : Formato::CsvComa;
+    const QString ruta = dialogo.selectedFiles().constFirst();
+    return new Exportacion(consulta, ruta, formatoPara(ruta, delFiltro), ventana);
+}
+
+Exportacion::Formato Exportacion::formatoPara(const QString &ruta, Formato delFiltro)
+{
+    const QString extension = QFileInfo(ruta).suffix().toLower();
+    if (extension == QLatin1String("xlsx"))
+        return Formato::Xlsx;
+    if (extension == QLatin1String("csv"))
+        return delFiltro == Formato::Xlsx ? Formato::CsvComa : delFiltro;
+    return delFiltro;
 }
 
 Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, QObject *parent)
@@ -179,31 +206,34 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
         m_estado->campos.append(consulta->field(c));
     m_estado->ruta = ruta;
     m_estado->formato = formato;
-    m_estado->completa = !consulta->running() || !m_estado->filas;
+    using Fin = Estado::Fin;
+    m_estado->fin = !consulta->running() || !m_estado->filas ? Fin::Completa : Fin::Llegando;
 
-    // The rows still arriving wake the writer; the end of the result lets it finish.
-    const auto avisar = [estado = m_estado](bool fin) {
+    // The rows still arriving wake the writer; how the result ends decides how it ends.
+    const auto avisar = [estado = m_estado](Fin fin, const QString &motivo) {
         {
             const std::lock_guard bloqueo(estado->cerrojo);
-            estado->completa = estado->completa || fin;
+            if (estado->fin == Fin::Llegando) {
+                estado->fin = fin;
+                estado->motivo = motivo;
+            }
         }
         estado->avisos.notify_all();
     };
-    connect(consulta, &Query::rowsArrived, this, [avisar] { avisar(false); });
-    for (auto senal : {&Query::finished, &Query::cancelled, &Query::aboutToChange})
-        connect(consulta, senal, this, [avisar] { avisar(true); });
-    connect(consulta, &Query::failed, this, [avisar] { avisar(true); });
+    connect(consulta, &Query::rowsArrived, this, [avisar] { avisar(Fin::Llegando, {}); });
+    connect(consulta, &Query::finished, this, [avisar] { avisar(Fin::Completa, {}); });
+    connect(consulta, &Query::failed, this, [avisar](const QString &mensaje) { avisar(Fin::Fallida, mensaje); });
+    connect(consulta, &Query::cancelled, this, [avisar] { avisar(Fin::Cancelada, {}); });
+    connect(consulta, &Query::abandoned, this, [avisar] { avisar(Fin::Cancelada, {}); });
+    connect(consulta, &Query::aboutToChange, this, [avisar] {
+        avisar(Fin::Fallida, QStringLiteral("El resultado cambió antes de terminar la exportación"));
+    });
 
-    const QPointer<Exportacion> yo(this);
-    auto responder = [yo](std::function<void(Exportacion *)> fn) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [yo, fn] {
-                if (yo)
-                    fn(yo.data());
-            },
-            Qt::QueuedConnection);
-    };
-    m_hilo = std::thread([estado = m_estado, responder] {
+    // Replies come through the task, which this export outlives: yo is alive when they run.
+    m_tarea.start([estado = m_estado, yo = this](const BackgroundTask::Context &tarea) {
+        const auto responder = [&tarea](std::function<void(Exportacion *)> fn, Exportacion *e) {
+            tarea.reply([fn, e] { fn(e); });
+        };
         qint64 escritas = 0;
         QElapsedTimer reloj;
         reloj.start();
@@ -211,24 +241,21 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
             escritas = filas;
             if (reloj.elapsed() >= 100) {
                 reloj.restart();
-                responder([filas](Exportacion *e) { emit e->progreso(filas); });
+                responder([filas](Exportacion *e) { emit e->progreso(filas); }, yo);
             }
         };
         const QString ruta = estado->ruta;
         try {
             if (!estado->filas)
                 throw FileError(QStringLiteral("No hay ningún resultado que exportar."));
-            Lector lector(*estado->filas, estado->cerrojo, estado->avisos, estado->completa, estado->cancelar);
+            Lector<Estado> lector(*estado);
             const int columnas = int(estado->campos.size());
             if (estado->formato != Formato::Xlsx) {
                 const char separador = estado->formato == Formato::CsvComa ? ',' : ';';
-                QSaveFile fichero(ruta);
-                if (!fichero.open(QIODevice::WriteOnly))
-                    throw FileError(QStringLiteral("Cannot create file %1").arg(ruta));
+                SafeFile fichero(ruta, SafeFile::Access::User);
                 QByteArray bloque;
                 const auto volcar = [&] {
-                    if (fichero.write(bloque) != bloque.size())
-                        throw FileError(QStringLiteral("Unable to write to %1").arg(ruta));
+                    fichero.write(bloque);
                     bloque.truncate(0);
                 };
                 for (int c = 0; c < columnas; ++c) {
@@ -252,11 +279,10 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
                     }
                     volcar();
                 } catch (...) {
-                    fichero.cancelWriting();
+                    fichero.cancel();
                     throw;
                 }
-                if (!fichero.commit())
-                    throw FileError(QStringLiteral("Unable to write to %1").arg(ruta));
+                fichero.commit();
             } else {
                 // The workbook is written beside its place and renamed when whole.
                 const QFileInfo destino(ruta);
@@ -272,7 +298,7 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
                 lxw_workbook *libro = workbook_new_opt(nombreAparte.constData(), &opciones);
                 if (!libro)
                     throw FileError(QStringLiteral("Cannot create file %1").arg(ruta));
-                lxw_worksheet *hoja = workbook_add_worksheet(libro, nullptr);
+                lxw_worksheet *hoja = workbook_add_worksheet(libro, "Resultado");
                 lxw_format *negrita = workbook_add_format(libro);
                 format_set_bold(negrita);
                 lxw_format *fecha = workbook_add_format(libro);
@@ -323,45 +349,47 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
                     lxw_workbook_free(libro);
                     throw;
                 }
+                errno = 0;
                 if (workbook_close(libro) != LXW_NO_ERROR)
-                    throw FileError(QStringLiteral("Unable to write to %1").arg(ruta));
+                    throw FileError(SafeFile::writeError(ruta, errno));
+                // On disk before it takes the old file's place, with the mode a saved file gets.
+                if (!aparte.flush() || fsync(aparte.handle()) != 0)
+                    throw FileError(SafeFile::writeError(ruta, errno));
+                fchmod(aparte.handle(), modoDelUsuario(ruta));
                 if (std::rename(nombreAparte.constData(), QFile::encodeName(ruta).constData()) != 0)
-                    throw FileError(QStringLiteral("Unable to write to %1").arg(ruta));
+                    throw FileError(SafeFile::writeError(ruta, errno));
                 aparte.setAutoRemove(false);
             }
             responder([escritas](Exportacion *e) {
                 emit e->terminada(escritas);
                 e->deleteLater();
-            });
+            }, yo);
         } catch (const Cancelada &) {
             responder([](Exportacion *e) {
                 emit e->cancelada();
                 e->deleteLater();
-            });
+            }, yo);
         } catch (const Error &error) {
             const QString mensaje = error.message();
             responder([mensaje](Exportacion *e) {
                 emit e->fallida(mensaje);
                 e->deleteLater();
-            });
+            }, yo);
         } catch (...) {
             responder([](Exportacion *e) {
                 emit e->fallida(QStringLiteral("Error desconocido"));
                 e->deleteLater();
-            });
+            }, yo);
         }
     });
 }
 
-Exportacion::~Exportacion()
-{
-    cancelar();
-    if (m_hilo.joinable())
-        m_hilo.join();
-}
+// The task, destroyed with the export, stops and waits for its thread.
+Exportacion::~Exportacion() = default;
 
 void Exportacion::cancelar()
 {
     m_estado->cancelar = true;
     m_estado->avisos.notify_all();
+    m_tarea.cancel();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/Async.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
-#include <thread>
 
 class Query;
 class QWidget;
@@ -12,8 +13,10 @@ class QWidget;
 // Writes the whole current result of a query to a CSV file (RFC 4180, UTF-8, with a
 // header row) or to an Excel workbook, on a thread of its own that reads the row
 // store as it fills. The file appears only when it is complete: it is written aside
-// and renamed, and a cancelled or failed export leaves nothing behind. It deletes
-// itself once it has told how it ended, so it lives on the heap.
+// and renamed. A statement that fails, is cancelled or replaced before its last row
+// fails the export too; a cancelled or failed export leaves the old file as it was
+// and nothing beside it. It deletes itself once it has told how it ended, so it
+// lives on the heap.
 class Exportacion : public QObject
 {
     Q_OBJECT
@@ -22,6 +25,8 @@ public:
 
     // Asks where and how to save, then starts; null when the user gives up.
     static Exportacion *pedirYEmpezar(QWidget *ventana, Query *consulta);
+    // The format a name asks for: its extension, else the filter chosen.
+    static Formato formatoPara(const QString &ruta, Formato delFiltro);
 
     Exportacion(Query *consulta, const QString &ruta, Formato formato, QObject *parent = nullptr);
     ~Exportacion() override;
@@ -39,5 +44,5 @@ signals:
 private:
     struct Estado;
     std::shared_ptr<Estado> m_estado;
-    std::thread m_hilo;
+    BackgroundTask m_tarea{this};
 };

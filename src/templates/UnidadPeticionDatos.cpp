@@ -40,7 +40,8 @@ void leerLista(Query *consulta, const QString &sql, const Columna &columna, QObj
     };
     *enlaces << QObject::connect(consulta, &Query::finished, contexto, terminar)
              << QObject::connect(consulta, &Query::failed, contexto, terminar)
-             << QObject::connect(consulta, &Query::cancelled, contexto, terminar);
+             << QObject::connect(consulta, &Query::cancelled, contexto, terminar)
+             << QObject::connect(consulta, &Query::abandoned, contexto, terminar);
     consulta->open();
 }
 

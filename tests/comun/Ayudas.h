@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/CredentialStore.h"
+
 #include <functional>
+#include <optional>
 
 // What the tests share: answering modal windows as a user would, and the services
 // tests/services starts (a test whose service is missing fails).
@@ -79,6 +82,16 @@ inline void escribirBytes(const QString &ruta, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("No se puede escribir %s", qPrintable(ruta));
     f.write(bytes);
+}
+
+// What the credential store holds under a key, once it has answered.
+inline std::optional<QString> leerDelLlavero(const QString &clave)
+{
+    auto respuesta = std::make_shared<std::optional<std::optional<QString>>>();
+    CredentialStore::read(clave, nullptr, [respuesta](std::optional<QString> secreto) { *respuesta = secreto; });
+    if (!QTest::qWaitFor([respuesta] { return respuesta->has_value(); }, 10000))
+        qFatal("El llavero no respondió");
+    return **respuesta;
 }
 
 } // namespace Ayudas

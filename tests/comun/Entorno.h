@@ -172,7 +172,7 @@ inline std::unique_ptr<MySqlSession> sesionDirecta()
     auto sesion = std::make_unique<MySqlSession>(MySqlSettings{
         QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
         Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt(), Ayudas::servicio("TARVENIX_MYSQL_DATABASE"),
-        Ayudas::servicio("TARVENIX_MYSQL_USER"), Ayudas::servicio("TARVENIX_MYSQL_PASSWORD")});
+        Ayudas::servicio("TARVENIX_MYSQL_USER"), Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"), Timeouts{}});
     sesion->open();
     return sesion;
 }

@@ -1,43 +1,61 @@
 #include "Connection.h"
 
+#include "platform/Async.h"
+
 #include <QThread>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
 #endif
 
+#include <chrono>
+#include <optional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-// What a cancel needs while the worker is busy: the session, and the number of
-// cancels still talking to the server, which the next job waits for so that a late
-// "stop" never reaches the statement after the one it was meant for.
-struct CancelGate
+using Clock = std::chrono::steady_clock;
+
+// What the worker, its guardian thread and the window share about the job that runs.
+// Lock rule: every field is read and written under mutex; a call into a session is
+// never made while holding it.
+struct Guard
 {
     std::mutex mutex;
-    std::condition_variable idle;
-    int inFlight = 0;
-    std::shared_ptr<Session> session;
+    std::condition_variable changed;
+    std::shared_ptr<Session> session; // the worker's session, for the guardian's calls
+    bool jobRunning = false;
+    quint64 jobSerial = 0;
+    Clock::time_point jobStart;
+    bool cancelRequested = false;
+    int cancelsInFlight = 0; // the worker waits for these before its next step
+    bool stop = false;
 };
 
 // Lives on the connection's thread and owns the session there.
 class ConnectionWorker : public QObject
 {
 public:
-    explicit ConnectionWorker(std::shared_ptr<CancelGate> gate) : m_gate(std::move(gate)) {}
+    // opened: the connection is open, so a worker that starts without a session makes one.
+    ConnectionWorker(std::shared_ptr<Guard> guard, SessionFactory factory, bool opened)
+        : m_guard(std::move(guard)), m_factory(std::move(factory)), m_opened(opened)
+    {
+    }
     ~ConnectionWorker() override { install(nullptr); }
 
     Session *session() const { return m_session.get(); }
     QString lastOpenError = QStringLiteral("SQL Error: not connected");
+
+    void setFactory(SessionFactory factory) { m_factory = std::move(factory); }
+    void setOpened() { m_opened = true; }
 
     // Puts a new session in place (or none), closing the one it replaces.
     void install(std::shared_ptr<Session> session)
     {
         std::shared_ptr<Session> old;
         {
-            const std::lock_guard lock(m_gate->mutex);
-            old = std::exchange(m_gate->session, session);
+            const std::lock_guard lock(m_guard->mutex);
+            old = std::exchange(m_guard->session, session);
         }
         m_session = std::move(session);
         if (old && old != m_session) {
@@ -49,16 +67,176 @@ public:
         }
     }
 
-    void waitForCancels()
+    // The session's link is gone: the next statement gets a new one.
+    void markLost() { m_lost = true; }
+
+    // A session ready for a statement, reconnecting once when the link was lost.
+    Session &ready(const JobContext &context, Connection *connection)
     {
-        std::unique_lock lock(m_gate->mutex);
-        m_gate->idle.wait(lock, [this] { return m_gate->inFlight == 0; });
+        // Only what once opened is opened again.
+        if (!m_factory || !m_opened)
+            throw DbError(lastOpenError);
+        if (m_session && !m_lost && m_session->isOpen() && m_session->alive())
+            return *m_session;
+        install(nullptr);
+        std::shared_ptr<Session> session = m_factory();
+        install(session);
+        try {
+            session->open();
+        } catch (const DbError &e) {
+            install(nullptr);
+            throw DbError(QStringLiteral("No se pudo restablecer la conexión: ") + e.message(),
+                          DbError::Category::ConexionPerdida, e.nativeCode(), e.sqlState(), DbError::Step::Reconectar);
+        }
+        m_lost = false;
+        // Replies reach the connection only while it lives.
+        context.reply([connection] { emit connection->reconnected(); });
+        return *session;
+    }
+
+    void startJob()
+    {
+        {
+            std::unique_lock lock(m_guard->mutex);
+            // A late stop request never reaches the statement after the one it was for.
+            m_guard->changed.wait(lock, [this] { return m_guard->cancelsInFlight == 0; });
+            m_guard->jobRunning = true;
+            ++m_guard->jobSerial;
+            m_guard->jobStart = Clock::now();
+        }
+        m_guard->changed.notify_all();
+    }
+
+    // The job is over; a cancel of it finishes before the session is reset.
+    void endJob(bool cancelled)
+    {
+        {
+            std::unique_lock lock(m_guard->mutex);
+            m_guard->jobRunning = false;
+            m_guard->changed.notify_all();
+            if (cancelled)
+                m_guard->changed.wait(lock, [this] { return m_guard->cancelsInFlight == 0; });
+        }
+        if (cancelled && m_session) {
+            try {
+                m_session->afterCancel();
+            } catch (...) {
+                // The next statement reports a session that did not recover.
+            }
+        }
     }
 
 private:
-    std::shared_ptr<CancelGate> m_gate;
+    std::shared_ptr<Guard> m_guard;
+    SessionFactory m_factory;
+    bool m_opened;
     std::shared_ptr<Session> m_session;
+    bool m_lost = false;
 };
+
+// One worker thread with its session, its guardian and its way back to the window.
+struct Generation
+{
+    QThread *thread = nullptr;
+    ConnectionWorker *worker = nullptr;
+    std::shared_ptr<ReplyChannel> channel;
+    std::shared_ptr<Guard> guard;
+    std::thread guardian;
+};
+
+namespace {
+
+DbError errorOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbError &e) {
+        return e;
+    } catch (const Error &e) {
+        return DbError(e.message());
+    } catch (const std::bad_alloc &) {
+        return DbError(QStringLiteral("No hay memoria suficiente para el resultado"));
+    } catch (const std::exception &e) {
+        return DbError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        return DbError(QStringLiteral("Error desconocido"));
+    }
+}
+
+// The guardian of a worker: carries stop requests to the server while the worker is
+// inside the client library, escalates one that did not stop the statement, and looks
+// at the link of a request that has been silent a long time.
+void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std::function<void(bool)> reached)
+{
+    std::unique_lock lock(g->mutex);
+    int failedChecks = 0;
+    Clock::time_point nextCheck = Clock::time_point::max();
+    quint64 checkedJob = 0;
+    while (!g->stop) {
+        if (g->cancelRequested) {
+            g->cancelRequested = false;
+            const quint64 job = g->jobSerial;
+            const std::shared_ptr<Session> session = g->session;
+            lock.unlock();
+            bool ok = true;
+            if (session) {
+                try {
+                    ok = session->cancel();
+                } catch (...) {
+                    ok = false;
+                }
+            }
+            channel->post([reached, ok] { reached(ok); });
+            lock.lock();
+            const auto sameJob = [&] { return g->jobRunning && g->jobSerial == job && !g->stop; };
+            if (ok && session && sameJob()) {
+                g->changed.wait_for(lock, std::chrono::milliseconds(Connection::kKillAfterMs), [&] { return !sameJob(); });
+                if (sameJob()) {
+                    lock.unlock();
+                    try {
+                        session->kill();
+                    } catch (...) {
+                        // The window abandons the worker all the same.
+                    }
+                    lock.lock();
+                }
+            }
+            --g->cancelsInFlight;
+            g->changed.notify_all();
+            continue;
+        }
+        if (g->jobRunning && g->session) {
+            if (checkedJob != g->jobSerial) {
+                checkedJob = g->jobSerial;
+                failedChecks = 0;
+                nextCheck = g->jobStart + std::chrono::milliseconds(Connection::kSilenceMs);
+            }
+            if (Clock::now() >= nextCheck) {
+                const std::shared_ptr<Session> session = g->session;
+                lock.unlock();
+                LinkCheck state = LinkCheck::Answering;
+                try {
+                    state = session->checkLink();
+                } catch (...) {
+                }
+                failedChecks = state == LinkCheck::NoAnswer ? failedChecks + 1 : 0;
+                // A server that does not know the session, or no answer twice in a row:
+                // the blocked call is ended so the worker can report the lost link.
+                if (state == LinkCheck::Gone || failedChecks >= 2)
+                    session->abortLink();
+                lock.lock();
+                nextCheck = Clock::now()
+                            + std::chrono::milliseconds(state == LinkCheck::Answering ? 6 * Connection::kCheckEveryMs
+                                                                                     : Connection::kCheckEveryMs);
+            }
+            g->changed.wait_until(lock, std::min(nextCheck, Clock::now() + std::chrono::seconds(1)));
+        } else {
+            g->changed.wait(lock);
+        }
+    }
+}
+
+} // namespace
 
 Session *JobContext::session() const
 {
@@ -67,39 +245,23 @@ Session *JobContext::session() const
 
 Session &JobContext::openSession() const
 {
-    Session *s = m_worker->session();
-    if (!s || !s->isOpen())
-        throw DbError(m_worker->lastOpenError);
-    return *s;
+    return m_worker->ready(*this, m_connection);
+}
+
+void JobContext::sessionLost() const
+{
+    m_worker->markLost();
 }
 
 void JobContext::reply(std::function<void()> fn) const
 {
-    QMetaObject::invokeMethod(m_receiver, std::move(fn), Qt::QueuedConnection);
+    m_channel->post(std::move(fn));
 }
 
-namespace {
-
-QString messageOf(const std::exception_ptr &error)
+Connection::Connection(QObject *parent) : QObject(parent), m_flag(std::make_shared<CancelFlag>())
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error &e) {
-        return e.message();
-    } catch (const std::bad_alloc &) {
-        return QStringLiteral("No hay memoria suficiente para el resultado");
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Error desconocido");
-    }
-}
-
-} // namespace
-
-Connection::Connection(QObject *parent)
-    : QObject(parent), m_gate(std::make_shared<CancelGate>()), m_flag(std::make_shared<CancelFlag>())
-{
+    m_cancelTimer.setSingleShot(true);
+    connect(&m_cancelTimer, &QTimer::timeout, this, &Connection::cancelDeadline);
 }
 
 Connection::~Connection()
@@ -109,16 +271,84 @@ Connection::~Connection()
 
 void Connection::shutDown()
 {
-    if (!m_thread)
-        return;
-    cancel();
     m_state = State::Closed;
-    // The worker closes its session when it is deleted, after the job that runs now.
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
-    m_worker = nullptr;
+    retire();
+    waitForWorkers(QDeadlineTimer(1000));
+}
+
+Generation &Connection::generation()
+{
+    if (m_generation)
+        return *m_generation;
+    auto g = std::make_shared<Generation>();
+    g->guard = std::make_shared<Guard>();
+    g->channel = std::make_shared<ReplyChannel>(this);
+    g->thread = new QThread;
+    g->thread->setObjectName(objectName().isEmpty() ? QStringLiteral("conexion") : objectName());
+    g->worker = new ConnectionWorker(g->guard, m_factory, m_state == State::Open);
+    g->worker->moveToThread(g->thread);
+    connect(g->thread, &QThread::finished, g->worker, &QObject::deleteLater);
+    // Reading rows must not take the processor from the window.
+    connect(g->thread, &QThread::started, g->worker, [] {
+#ifdef Q_OS_LINUX
+        setpriority(PRIO_PROCESS, 0, 5);
+#endif
+    }, Qt::DirectConnection);
+    g->thread->start();
+    // Called through the channel, so only while this connection lives.
+    g->guardian = std::thread(guard, g->guard, g->channel, [this](bool reached) {
+        if (reached && m_cancelling && busy())
+            m_cancelTimer.start(kStopMs - kReachMs);
+    });
+    m_generation = std::move(g);
+    return *m_generation;
+}
+
+void Connection::retire()
+{
+    m_cancelTimer.stop();
+    m_cancelling = false;
+    if (!m_generation)
+        return;
+    const std::shared_ptr<Generation> g = std::exchange(m_generation, nullptr);
+    g->channel->close();
+    m_flag->requested = true;
+    m_flag = std::make_shared<CancelFlag>();
+    {
+        const std::lock_guard lock(g->guard->mutex);
+        g->guard->stop = true;
+    }
+    g->guard->changed.notify_all();
+    // The guardian may be talking to the server; it ends on its own.
+    g->guardian.detach();
+    // After whatever runs now returns: the session goes, then the thread.
+    QThread *thread = g->thread;
+    QMetaObject::invokeMethod(
+        g->worker,
+        [worker = g->worker, thread] {
+            worker->install(nullptr);
+            thread->quit();
+        },
+        Qt::QueuedConnection);
+    m_retired.emplace_back(thread);
+    if (m_busy > 0) {
+        m_busy = 0;
+        emit busyChanged(false);
+    }
+}
+
+void Connection::waitForWorkers(QDeadlineTimer deadline)
+{
+    for (QPointer<QThread> &thread : m_retired) {
+        if (!thread)
+            continue;
+        if (thread->wait(deadline))
+            delete thread.data();
+        else
+            // Stuck in a client library: deleting a running thread would end the process.
+            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    }
+    m_retired.clear();
 }
 
 void Connection::open()
@@ -127,29 +357,34 @@ void Connection::open()
         return;
     m_state = State::Opening;
     const quint64 request = ++m_openRequest;
-    std::shared_ptr<Session> session = createSession();
+    m_factory = sessionFactory();
     post(
-        [session, request, this](const JobContext &c) {
+        [factory = m_factory, request, this](const JobContext &c) {
+            c.m_worker->setFactory(factory);
+            std::shared_ptr<Session> session = factory();
             c.m_worker->install(session);
             try {
                 session->open();
-            } catch (const Error &e) {
+            } catch (const DbError &e) {
                 c.m_worker->lastOpenError = e.message();
-                throw;
+                c.m_worker->install(nullptr);
+                throw e.atStep(DbError::Step::Conectar);
             }
-            c.reply([this, request] {
+            c.m_worker->setOpened();
+            c.reply([this, request, quote = session->identifierQuote()] {
                 if (request != m_openRequest || m_state != State::Opening)
                     return;
                 m_state = State::Open;
+                m_identifierQuote = quote;
                 emit opened();
             });
         },
-        [this, request](const QString &message) {
-            m_lastOpenError = message;
+        [this, request](const DbError &error) {
+            m_lastOpenError = error.message();
             if (request != m_openRequest || m_state != State::Opening)
                 return;
             m_state = State::Closed;
-            emit openFailed(message);
+            emit openFailed(error.message());
         },
         true);
 }
@@ -163,95 +398,95 @@ void Connection::close()
         emit beforeDisconnect();
     m_state = State::Closed;
     ++m_openRequest; // an open still on its way no longer counts
-    cancel();
-    post([](const JobContext &c) { c.m_worker->install(nullptr); }, {}, false);
+    m_factory = nullptr;
+    // What runs is asked to stop; the worker closes its session in the background.
+    if (busy() && m_generation) {
+        {
+            const std::lock_guard lock(m_generation->guard->mutex);
+            m_generation->guard->cancelRequested = true;
+            ++m_generation->guard->cancelsInFlight;
+        }
+        m_generation->guard->changed.notify_all();
+    }
+    retire();
     if (wasOpen)
         emit afterDisconnect();
 }
 
 void Connection::cancel()
 {
-    if (!busy() || m_flag->requested)
+    if (!busy() || m_cancelling || !m_generation)
         return;
+    m_cancelling = true;
     m_flag->requested = true;
     m_flag = std::make_shared<CancelFlag>();
-    std::shared_ptr<CancelGate> gate = m_gate;
     {
-        const std::lock_guard lock(gate->mutex);
-        ++gate->inFlight;
+        const std::lock_guard lock(m_generation->guard->mutex);
+        m_generation->guard->cancelRequested = true;
+        ++m_generation->guard->cancelsInFlight;
     }
-    // The worker is inside the client library; the stop request goes on a thread of its own.
-    std::thread([gate] {
-        std::shared_ptr<Session> session;
-        {
-            const std::lock_guard lock(gate->mutex);
-            session = gate->session;
-        }
-        if (session) {
-            try {
-                session->cancel();
-            } catch (...) {
-                // The statement then runs to its end.
-            }
-        }
-        {
-            const std::lock_guard lock(gate->mutex);
-            --gate->inFlight;
-        }
-        gate->idle.notify_all();
-    }).detach();
+    m_generation->guard->changed.notify_all();
+    m_cancelTimer.start(kReachMs);
 }
 
-void Connection::run(std::function<void(const JobContext &)> work, std::function<void(const QString &)> failed)
+void Connection::cancelDeadline()
+{
+    if (!busy() || !m_cancelling)
+        return;
+    // The stop did not reach the server in time, or the statement did not end after it:
+    // the window gets control back and the stuck worker is left behind.
+    retire();
+    emit abandoned();
+}
+
+void Connection::run(std::function<void(const JobContext &)> work, std::function<void(const DbError &)> failed)
 {
     post(std::move(work), std::move(failed), true);
 }
 
-void Connection::post(std::function<void(const JobContext &)> work, std::function<void(const QString &)> failed,
+void Connection::post(std::function<void(const JobContext &)> work, std::function<void(const DbError &)> failed,
                       bool busy)
 {
-    if (!m_thread) {
-        m_thread = new QThread;
-        m_thread->setObjectName(objectName().isEmpty() ? QStringLiteral("conexion") : objectName());
-        m_worker = new ConnectionWorker(m_gate);
-        m_worker->moveToThread(m_thread);
-        connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-        // Reading rows must not take the processor from the window.
-        connect(m_thread, &QThread::started, m_worker, [] {
-#ifdef Q_OS_LINUX
-            setpriority(PRIO_PROCESS, 0, 5);
-#endif
-        }, Qt::DirectConnection);
-        m_thread->start();
-    }
+    Generation &g = generation();
     if (busy && m_busy++ == 0)
         emit busyChanged(true);
     QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, receiver = this, flag = m_flag, work = std::move(work),
+        g.worker,
+        [worker = g.worker, channel = g.channel, receiver = this, flag = m_flag, work = std::move(work),
          failed = std::move(failed), busy] {
-            worker->waitForCancels();
             JobContext context;
             context.m_worker = worker;
             context.m_cancel = flag;
-            context.m_receiver = receiver;
+            context.m_channel = channel;
+            context.m_connection = receiver;
+            worker->startJob();
             std::exception_ptr error;
             try {
                 work(context);
             } catch (...) {
                 error = std::current_exception();
             }
-            if (flag->requested && worker->session()) {
-                try {
-                    worker->session()->afterCancel();
-                } catch (...) {
-                    // The next statement reports a session that did not recover.
-                }
+            worker->endJob(flag->requested);
+            std::optional<DbError> dbError;
+            if (error) {
+                dbError = errorOf(error);
+                if (dbError->connectionLost())
+                    worker->markLost();
             }
-            const QString message = error ? messageOf(error) : QString();
-            context.reply([receiver, error, message, failed, busy] {
-                if (error && failed)
-                    failed(message);
+            // Through the channel: the connection lives when this runs.
+            context.reply([receiver, dbError, failed, busy] {
+                if (dbError) {
+                    // A lost session that could not be replaced: the connection is closed.
+                    const bool gone = dbError->step() == DbError::Step::Reconectar && receiver->m_state == State::Open;
+                    if (gone) {
+                        receiver->m_state = State::Closed;
+                        receiver->m_factory = nullptr;
+                    }
+                    if (failed)
+                        failed(*dbError);
+                    if (gone)
+                        emit receiver->afterDisconnect();
+                }
                 receiver->jobDone(busy);
             });
         },
@@ -260,6 +495,9 @@ void Connection::post(std::function<void(const JobContext &)> work, std::functio
 
 void Connection::jobDone(bool busy)
 {
-    if (busy && --m_busy == 0)
+    if (busy && --m_busy == 0) {
+        m_cancelTimer.stop();
+        m_cancelling = false;
         emit busyChanged(false);
+    }
 }

@@ -2,39 +2,58 @@
 
 #include "Session.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QThread;
+class Connection;
+class ReplyChannel;
 class ConnectionWorker;
-struct CancelGate;
+struct Generation;
 
 // What a job running on the worker thread can use.
 class JobContext
 {
 public:
-    // The session, or null when none was ever opened.
+    // The session, or null when none is open.
     Session *session() const;
-    // The session when it is open; otherwise throws the last open's error.
+    // The session, ready for a statement. A session whose link was lost, or that is
+    // found dead before the statement, is replaced by a new one with the same settings
+    // first (reconnected() tells the window); a failed reconnect throws at step
+    // Reconectar. Throws the last open's error when the connection never opened.
     Session &openSession() const;
     const CancelFlag &cancel() const { return *m_cancel; }
-    // Runs fn on the window's thread, after every reply posted before it.
+    // A failure the job handled itself meant the link is gone: the next job reconnects.
+    void sessionLost() const;
+    // Runs fn on the window's thread, after every reply posted before it, unless the
+    // connection has let go of this worker by then.
     void reply(std::function<void()> fn) const;
 
 private:
     friend class Connection;
     ConnectionWorker *m_worker = nullptr;
     std::shared_ptr<CancelFlag> m_cancel;
-    QObject *m_receiver = nullptr; // the connection, which outlives its worker's jobs
+    std::shared_ptr<ReplyChannel> m_channel;
+    Connection *m_connection = nullptr; // reached only through replies
 };
 
 // One connection to a database server, as the window sees it. Every call into the
 // client library runs on the connection's own worker thread, one job after another;
 // the window gets results back as replies on its own thread and never waits.
-// Closing an open connection closes the queries that run over it first, then
-// reports afterDisconnect.
+//
+// Nothing waits forever. A cancel is one stop request at a time; when the statement
+// has not stopped soon after (or the stop cannot reach the server at all), the worker
+// is abandoned: the window gets control back at once, the stuck session is closed in
+// the background whenever its call returns, and the next job runs on a new worker with
+// a new session. A session whose link was lost is replaced on the next job, once,
+// without re-sending what failed. Closing or destroying a connection never waits for a
+// worker stuck in a client library longer than a second.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -47,21 +66,39 @@ public:
     // A statement, a script or a connect is running on the worker.
     bool busy() const { return m_busy > 0; }
 
+    Timeouts timeouts;
+
     // Connects in the background: opened() or openFailed() tells how it went.
     void open();
-    // Takes effect at once for the window; the session closes in the background,
-    // after whatever runs now is cancelled.
+    // Takes effect at once for the window; what runs is cancelled and the session
+    // closes in the background.
     void close();
-    // Stops the running statement, if any.
+    // Stops the running statement, if any; a second press while one stop is on its way
+    // does nothing more.
     void cancel();
 
-    // Runs work on the worker thread with the session (null when it never opened).
-    // Whatever work throws reaches failed, on the window's thread. The connection is
-    // busy until both have run.
-    void run(std::function<void(const JobContext &)> work, std::function<void(const QString &)> failed);
+    // Runs work on the worker thread. Whatever work throws reaches failed, on the
+    // window's thread. The connection is busy until both have run.
+    void run(std::function<void(const JobContext &)> work, std::function<void(const DbError &)> failed);
 
     // The message of the last failed open, for jobs that need an open session.
     QString lastOpenError() const { return m_lastOpenError; }
+    // How the server quotes a name, as its session said when it opened.
+    QString identifierQuote() const { return m_identifierQuote; }
+
+    // How long a cancel may take before the worker is abandoned: the stop request must
+    // reach the server within the first, the statement must end within the second.
+    static constexpr int kReachMs = 1000;
+    static constexpr int kStopMs = 3000;
+    // How long a session that did not stop gets after KILL QUERY before KILL.
+    static constexpr int kKillAfterMs = 2000;
+    // A request silent this long has its link checked, then again at this interval.
+    static constexpr int kSilenceMs = 20000;
+    static constexpr int kCheckEveryMs = 5000;
+
+    // Waits up to the deadline for every worker this connection let go of; those still
+    // stuck are left to the process's end.
+    void waitForWorkers(QDeadlineTimer deadline);
 
 signals:
     void opened();
@@ -69,26 +106,38 @@ signals:
     void beforeDisconnect();
     void afterDisconnect();
     void busyChanged(bool busy);
+    // A lost session was replaced by a new one before a statement.
+    void reconnected();
+    // A statement that would not stop was left behind; what waited for it ends now.
+    void abandoned();
 
 protected:
-    // A session with a copy of this connection's settings; the client library is
-    // only called once it runs on the worker.
-    virtual std::unique_ptr<Session> createSession() const = 0;
-    // For destructors: closes and stops the worker without reporting.
+    // Makes sessions with a copy of this connection's settings; the client library is
+    // only called once a session runs on the worker.
+    virtual SessionFactory sessionFactory() const = 0;
+    // For destructors: closes and lets go of the worker without reporting.
     void shutDown();
 
 private:
     enum class State { Closed, Opening, Open };
-    void post(std::function<void(const JobContext &)> work, std::function<void(const QString &)> failed, bool busy);
+    void post(std::function<void(const JobContext &)> work, std::function<void(const DbError &)> failed, bool busy);
     void jobDone(bool busy);
+    Generation &generation();
+    // Lets go of the current worker: its replies are dropped from now on.
+    void retire();
+    void cancelDeadline();
 
     State m_state = State::Closed;
     int m_busy = 0;
     quint64 m_openRequest = 0;
     QString m_lastOpenError;
-    QThread *m_thread = nullptr;
-    ConnectionWorker *m_worker = nullptr;
-    std::shared_ptr<CancelGate> m_gate;
+    QString m_identifierQuote = QStringLiteral("\"");
+    SessionFactory m_factory;
+    std::shared_ptr<Generation> m_generation;
+    std::vector<QPointer<QThread>> m_retired;
     // Jobs posted until the next cancel share this flag.
     std::shared_ptr<CancelFlag> m_flag;
+    // The cancel on its way, if any.
+    bool m_cancelling = false;
+    QTimer m_cancelTimer;
 };

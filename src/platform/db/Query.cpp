@@ -65,6 +65,7 @@ Query::Query(Connection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)
 {
     connect(connection, &Connection::beforeDisconnect, this, &Query::close);
+    connect(connection, &Connection::abandoned, this, &Query::leftBehind);
 }
 
 Query::~Query() = default;
@@ -109,25 +110,31 @@ void Query::start(bool keepResult)
                 end(0, 0, true);
                 return;
             }
-            Session *session = c.session();
-            if (!connected || !session || !session->isOpen())
+            if (!connected)
                 throw DbError(notConnected);
+            Session &session = c.openSession();
             StoreSink sink(c, onBegin, onRows);
             qint64 affected = 0;
             try {
-                affected = session->execute(text, keepResult ? &sink : nullptr, c.cancel());
-            } catch (...) {
+                affected = session.execute(text, keepResult ? &sink : nullptr, c.cancel());
+            } catch (const DbError &e) {
                 const qint64 rows = sink.flush();
                 if (!c.cancel().requested)
                     throw;
+                // A stop that had to end the session leaves it lost.
+                if (e.connectionLost())
+                    c.sessionLost();
                 end(0, rows, true);
                 return;
+            } catch (...) {
+                sink.flush();
+                throw;
             }
             end(affected, sink.flush(), c.cancel().requested);
         },
-        [self, request](const QString &message) {
+        [self, request](const DbError &error) {
             if (self)
-                self->failedWith(request, message);
+                self->failedWith(request, error);
         });
 }
 
@@ -190,12 +197,22 @@ void Query::ended(quint64 request, qint64 affected, qint64 rows, bool stopped)
         emit finished();
 }
 
-void Query::failedWith(quint64 request, const QString &message)
+void Query::failedWith(quint64 request, const DbError &error)
 {
     if (request != m_request)
         return;
     m_state = State::Done;
-    emit failed(message);
+    m_error = error;
+    emit failed(error.message());
+}
+
+void Query::leftBehind()
+{
+    if (!running())
+        return;
+    ++m_request; // nothing more comes of the statement left behind
+    m_state = State::Done;
+    emit abandoned();
 }
 
 int Query::fieldIndex(const QString &name) const
@@ -207,11 +224,6 @@ int Query::fieldIndex(const QString &name) const
     return -1;
 }
 
-bool Query::isNull(qint64 row, int column) const
-{
-    return !m_store || row >= m_rows || m_store->cell(row, column).null;
-}
-
 QString Query::text(qint64 row, int column) const
 {
     if (!m_store || row >= m_rows)
@@ -220,10 +232,3 @@ QString Query::text(qint64 row, int column) const
     return cell.null ? QString() : QString::fromUtf8(cell.bytes);
 }
 
-QString Query::text(qint64 row, const QString &fieldName) const
-{
-    const int column = fieldIndex(fieldName);
-    if (column < 0)
-        throw Error(QStringLiteral("Field '%1' not found").arg(fieldName));
-    return text(row, column);
-}

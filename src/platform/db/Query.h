@@ -49,10 +49,10 @@ public:
     // Rows read so far that the window knows of.
     qint64 rowCount() const { return m_rows; }
     std::shared_ptr<const RowStore> store() const { return m_store; }
-    bool isNull(qint64 row, int column) const;
     // The whole value as text; empty for NULL.
     QString text(qint64 row, int column) const;
-    QString text(qint64 row, const QString &fieldName) const;
+    // What the last failure was, with its code and category.
+    const DbError &error() const { return m_error; }
 
 signals:
     void aboutToChange(); // before a result opens or closes
@@ -66,6 +66,8 @@ signals:
     void failed(const QString &message);
     // Stopped at the user's request; rows read before it stay.
     void cancelled();
+    // The statement would not stop and was left behind; rows read before it stay.
+    void abandoned();
 
 protected:
     // What a statement sent over a closed connection fails with.
@@ -80,7 +82,8 @@ private:
                    std::shared_ptr<RowStore> store);
     void arrived(quint64 request, qint64 rows);
     void ended(quint64 request, qint64 affected, qint64 rows, bool stopped);
-    void failedWith(quint64 request, const QString &message);
+    void failedWith(quint64 request, const DbError &error);
+    void leftBehind();
 
     Connection *m_connection;
     State m_state = State::Idle;
@@ -91,4 +94,5 @@ private:
     qint64 m_rows = 0;
     QVector<Field> m_fields;
     std::shared_ptr<RowStore> m_store;
+    DbError m_error{QString()};
 };

@@ -1,21 +1,15 @@
 #pragma once
 
-#include "platform/Error.h"
+#include "DbError.h"
 
 #include <QString>
 #include <QVector>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class RowStore;
-
-// A failure reported by a database client library, with its own message.
-class DbError : public Error
-{
-public:
-    using Error::Error;
-};
 
 // What a column holds, as far as showing and exporting it goes.
 enum class FieldKind { Text, Integer, Decimal, Real, Date, DateTime, Time, Binary };
@@ -46,8 +40,24 @@ struct CancelFlag
     std::atomic<bool> requested{false};
 };
 
-// One connection's client-library session. Everything but cancel() runs on the
-// connection's worker thread; cancel() may come from any thread, at any moment.
+// How long a connection waits before it gives up on a server. A statement itself has
+// no limit: it may run for hours. A dead link is found by the kind's own means.
+struct Timeouts
+{
+    int connectSeconds = 10; // connecting, every kind
+    int cancelConnectSeconds = 3; // the short connection that carries a stop request
+};
+
+// What a look at a silent link finds.
+enum class LinkCheck {
+    Answering, // data flows, or the server answers and still runs the session's request
+    NoAnswer,  // the server could not be reached this time
+    Gone,      // the server answers but no longer knows the session
+};
+
+// One connection's client-library session. open(), close(), alive() and execute() run on
+// the connection's worker thread; cancel(), kill(), checkLink() and abortLink() come from
+// another thread, at any moment, while the worker may be inside the client library.
 class Session
 {
 public:
@@ -56,14 +66,31 @@ public:
     virtual void open() = 0;   // throws DbError
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // Before a statement: false when the link is known to be gone (the server closed it,
+    // or it no longer answers after a long idle time).
+    virtual bool alive() { return true; }
 
     // Runs sql. With a sink, the first result that has columns streams into it; every
     // other result is read and dropped. Returns the affected rows (-1 when unknown).
     // A cancelled statement ends with the DbError the client gives, or quietly.
     virtual qint64 execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel) = 0;
 
-    // Stops what runs now, if anything, and returns once the request to stop is made.
-    virtual void cancel() = 0;
+    // Asks the server to stop what runs now; true once the request reached it.
+    virtual bool cancel() = 0;
+    // Ends the running request for good when a cancel did not stop it; the session is
+    // lost afterwards. False when the kind has no such means.
+    virtual bool kill() { return false; }
+    // Asked now and then while a request has run a long time.
+    virtual LinkCheck checkLink() { return LinkCheck::Answering; }
+    // Makes a call blocked on the link return with an error.
+    virtual void abortLink() {}
     // After a cancel, puts the session back in a state to take the next statement.
     virtual void afterCancel() {}
+
+    // How the server quotes a name that is not a plain identifier; known once open.
+    virtual QString identifierQuote() const { return QStringLiteral("\""); }
 };
+
+// Makes a new session with settings fixed when the connection was opened; used again
+// to reconnect after the link was lost.
+using SessionFactory = std::function<std::unique_ptr<Session>()>;

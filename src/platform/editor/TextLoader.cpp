@@ -4,10 +4,10 @@
 #include "platform/Error.h"
 #include "platform/TextCodec.h"
 
-#include <atomic>
+#include <QElapsedTimer>
+
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 // Scintilla's interface for filling a document away from the window's thread
@@ -53,13 +53,8 @@ QByteArrayView textPart(QByteArrayView bytes, bool stopAtNul)
 
 struct TextLoader::Shared
 {
-    ScintillaDocumentLoader *loader = nullptr;
+    ScintillaDocumentLoader *loader = nullptr; // filled by the thread, released by the window after it
     qint64 total = 0;
-    std::atomic<qint64> done{0};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> ended{false};
-    std::mutex lock;
-    QString error; // under lock, set before ended
 };
 
 namespace {
@@ -79,13 +74,13 @@ qsizetype unfinishedTail(QByteArrayView piece)
 
 // Reads the text part of the file by pieces: how long it is and whether it is UTF-8.
 // Reading rather than mapping keeps the file's pages out of the program's memory.
-bool scan(QFile &file, bool stopAtNul, qint64 &length, const std::atomic<bool> &cancel)
+bool scan(QFile &file, bool stopAtNul, qint64 &length, const BackgroundTask::Context &task)
 {
     QByteArray piece(kPieceBytes, Qt::Uninitialized);
     QByteArray pending;
     bool utf8 = true;
     length = 0;
-    while (!cancel) {
+    while (!task.cancelled()) {
         const qint64 got = file.read(piece.data(), piece.size());
         if (got <= 0)
             break;
@@ -106,18 +101,21 @@ bool scan(QFile &file, bool stopAtNul, qint64 &length, const std::atomic<bool> &
 } // namespace
 
 // On the loading thread: the file's text into the new document; a message on failure.
-QString TextLoader::fill(Shared &shared, const QString &path, bool stopAtNul)
+QString TextLoader::fill(Shared &shared, const BackgroundTask::Context &task, const QString &path, bool stopAtNul,
+                         const std::function<void(qint64)> &progress)
 {
     QFile file(path);
     qint64 length = 0;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return cannotOpen(path);
-    const bool utf8 = scan(file, stopAtNul, length, shared.cancel);
+    const bool utf8 = scan(file, stopAtNul, length, task);
     if (!file.seek(0))
         return cannotOpen(path);
     QByteArray piece(kPieceBytes, Qt::Uninitialized);
     QByteArray converted;
-    for (qint64 at = 0; at < length && !shared.cancel;) {
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 at = 0; at < length && !task.cancelled();) {
         const qint64 got = file.read(piece.data(), std::min<qint64>(piece.size(), length - at));
         if (got <= 0)
             return cannotOpen(path);
@@ -130,9 +128,11 @@ QString TextLoader::fill(Shared &shared, const QString &path, bool stopAtNul)
         if (shared.loader->AddData(text.data(), text.size()) != kLoaderOk)
             return noMemory(path);
         at += got;
-        shared.done = at;
+        if (clock.elapsed() >= 50) {
+            clock.restart();
+            progress(at);
+        }
     }
-    shared.done = shared.total;
     return {};
 }
 
@@ -186,39 +186,29 @@ void TextLoader::startThread(const QString &path, bool stopAtNul, qint64 size)
     m_shared->total = size;
     m_shared->loader = static_cast<ScintillaDocumentLoader *>(m_editor->createLoader(size));
     m_editor->setReadOnly(true);
-    m_thread = std::thread([shared = m_shared, path, stopAtNul] {
-        // Nothing may leave the thread: a failure becomes the message poll() reports.
+    m_loading = true;
+    // Replies come through the task, which this loader outlives.
+    m_task.start([shared = m_shared, path, stopAtNul, self = this](const BackgroundTask::Context &task) {
+        const auto progress = [&task, self, total = shared->total](qint64 done) {
+            task.reply([self, done, total] { emit self->progress(done, total); });
+        };
+        // Nothing may leave the thread: a failure becomes the message ended() reports.
         QString error;
         try {
-            error = fill(*shared, path, stopAtNul);
+            error = fill(*shared, task, path, stopAtNul, progress);
         } catch (const std::bad_alloc &) {
             error = noMemory(path);
         } catch (...) {
             error = cannotOpen(path);
         }
-        {
-            const std::lock_guard guard(shared->lock);
-            shared->error = error;
-        }
-        shared->ended = true;
+        task.reply([self, error] { self->ended(error); });
     });
-    connect(&m_poll, &QTimer::timeout, this, &TextLoader::poll);
-    m_poll.start(50);
 }
 
-void TextLoader::poll()
+void TextLoader::ended(const QString &error)
 {
-    if (!m_shared->ended) {
-        emit progress(m_shared->done, m_shared->total);
-        return;
-    }
-    m_poll.stop();
-    m_thread.join();
-    QString error;
-    {
-        const std::lock_guard guard(m_shared->lock);
-        error = m_shared->error;
-    }
+    m_task.wait();
+    m_loading = false;
     ScintillaDocumentLoader *loader = std::exchange(m_shared->loader, nullptr);
     if (!error.isEmpty() || !m_editor) {
         loader->Release();
@@ -247,12 +237,11 @@ void TextLoader::cancel()
 
 void TextLoader::stopThread()
 {
-    m_poll.stop();
+    m_loading = false;
     if (!m_shared)
         return;
-    m_shared->cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    m_task.cancel();
+    m_task.wait();
     if (ScintillaDocumentLoader *loader = std::exchange(m_shared->loader, nullptr))
         loader->Release();
 }

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/Async.h"
+
 #include <QFile>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
+#include <functional>
 #include <memory>
-#include <thread>
 
 class SqlEditor;
 
@@ -29,7 +30,7 @@ public:
 
     void cancel();
     // The file is still loading beside the window (a small one never is).
-    bool loading() const { return m_thread.joinable(); }
+    bool loading() const { return m_loading; }
 
 signals:
     void progress(qint64 done, qint64 total);
@@ -41,13 +42,14 @@ private:
     TextLoader(SqlEditor *editor, QObject *parent);
     void loadAtOnce(QFile &file, bool stopAtNul);
     void startThread(const QString &path, bool stopAtNul, qint64 size);
-    void poll();
-    static QString fill(Shared &shared, const QString &path, bool stopAtNul);
+    void ended(const QString &error);
+    static QString fill(Shared &shared, const BackgroundTask::Context &task, const QString &path, bool stopAtNul,
+                        const std::function<void(qint64)> &progress);
     void stopThread();
 
     QPointer<SqlEditor> m_editor;
     std::shared_ptr<Shared> m_shared;
-    std::thread m_thread;
-    QTimer m_poll;
+    BackgroundTask m_task{this};
+    bool m_loading = false;
     bool m_cancelled = false;
 };

@@ -7,7 +7,8 @@ MySqlConnection::~MySqlConnection()
     shutDown();
 }
 
-std::unique_ptr<Session> MySqlConnection::createSession() const
+SessionFactory MySqlConnection::sessionFactory() const
 {
-    return std::make_unique<MySqlSession>(MySqlSettings{protocol, hostName, port, database, user, password});
+    const MySqlSettings settings{protocol, hostName, port, database, user, password, timeouts};
+    return [settings] { return std::make_unique<MySqlSession>(settings); };
 }

@@ -19,5 +19,5 @@ public:
     QString password;
 
 protected:
-    std::unique_ptr<Session> createSession() const override;
+    SessionFactory sessionFactory() const override;
 };

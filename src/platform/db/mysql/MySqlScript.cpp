@@ -6,49 +6,196 @@
 #include "platform/TextCodec.h"
 #include "platform/db/ScriptSplitter.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 namespace {
 
-// The bytes of a script: the file mapped where it lies, or the text given.
-class ScriptBytes
+constexpr qsizetype kPieceBytes = 4 * 1024 * 1024;
+
+QString changedMessage()
+{
+    return QStringLiteral("El fichero de script cambió mientras se ejecutaba");
+}
+
+// The bytes of a script, a piece at a time: the file with ordinary reads, or the text
+// given. A NUL byte ends the text; a UTF-8 byte-order mark at the start is dropped. A
+// file that changes under the run ends it with an error, never the program.
+class ScriptSource
 {
 public:
-    ScriptBytes(const QString &path, bool fromFile, const QByteArray &text) : m_file(path)
+    ScriptSource(const QString &path, bool fromFile, const QByteArray &text)
+        : m_path(path), m_fromFile(fromFile), m_text(text)
     {
-        if (!fromFile) {
-            m_text = text;
-            m_view = m_text;
+        if (!fromFile)
             return;
-        }
-        if (path.isEmpty() || !m_file.open(QIODevice::ReadOnly))
-            throw FileError(QStringLiteral("Cannot open file %1").arg(path));
-        const qint64 size = m_file.size();
-        if (size > 0) {
-            if (uchar *data = m_file.map(0, size)) {
-                m_view = QByteArrayView(reinterpret_cast<const char *>(data), size);
-            } else {
-                m_text = m_file.readAll();
-                m_view = m_text;
-            }
-        }
-        // A NUL byte ends the text.
-        if (const void *nul = std::memchr(m_view.data(), 0, size_t(m_view.size())))
-            m_view = m_view.first(static_cast<const char *>(nul) - m_view.data());
+        const QFileInfo info(path);
+        m_size = info.size();
+        m_modified = info.lastModified();
+        rewind();
     }
 
-    QByteArrayView view() const { return m_view; }
+    // Bytes in the script as it was when the run started.
+    qint64 size() const { return m_fromFile ? m_size : m_text.size(); }
+
+    void rewind()
+    {
+        m_read = 0;
+        m_ended = false;
+        if (!m_fromFile)
+            return;
+        m_file.close();
+        m_file.setFileName(m_path);
+        if (m_path.isEmpty() || !m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            throw FileError(QStringLiteral("Cannot open file %1").arg(m_path));
+        checkUnchanged();
+    }
+
+    // Appends the next piece to buffer; false once the text has ended.
+    bool read(QByteArray &buffer, qsizetype most)
+    {
+        if (m_ended)
+            return false;
+        const qsizetype before = buffer.size();
+        const bool first = m_read == 0;
+        if (!m_fromFile) {
+            const qsizetype n = std::min<qsizetype>(most, m_text.size() - m_read);
+            buffer.append(m_text.constData() + m_read, n);
+            m_read += n;
+            m_ended = m_read >= m_text.size();
+        } else {
+            buffer.resize(before + most);
+            const qint64 got = m_file.read(buffer.data() + before, most);
+            buffer.resize(before + std::max<qint64>(got, 0));
+            m_read += std::max<qint64>(got, 0);
+            // The file must end where it ended when the run started, unchanged.
+            if (got < 0 || m_read > m_size || (got == 0 && m_read != m_size))
+                throw FileError(changedMessage());
+            if (m_read == m_size) {
+                checkUnchanged();
+                m_ended = true;
+            }
+        }
+        if (first && QByteArrayView(buffer).sliced(before).startsWith("\xEF\xBB\xBF"))
+            buffer.remove(before, 3);
+        const QByteArrayView piece = QByteArrayView(buffer).sliced(before);
+        if (const void *nul = std::memchr(piece.data(), 0, size_t(piece.size()))) {
+            buffer.truncate(static_cast<const char *>(nul) - buffer.constData());
+            m_ended = true;
+        }
+        return buffer.size() > before;
+    }
 
 private:
+    void checkUnchanged() const
+    {
+        const QFileInfo info(m_path);
+        if (!info.exists() || info.size() != m_size || info.lastModified() != m_modified)
+            throw FileError(changedMessage());
+    }
+
+    const QString m_path;
+    const bool m_fromFile;
+    const QByteArray m_text;
     QFile m_file;
-    QByteArray m_text;
-    QByteArrayView m_view;
+    qint64 m_size = 0;
+    QDateTime m_modified;
+    qint64 m_read = 0;
+    bool m_ended = false;
 };
+
+// The script's statements one after another, over a buffer that holds a piece of the
+// script: a statement the buffer ends inside is read again once more has arrived.
+class StatementStream
+{
+public:
+    StatementStream(ScriptSource &source, ScriptSplitter::Encoding encoding) : m_source(source), m_encoding(encoding) {}
+
+    bool next()
+    {
+        for (;;) {
+            if (!m_reader)
+                m_reader.emplace(QByteArrayView(m_buffer).sliced(m_start), m_encoding);
+            const qsizetype resume = m_reader->position();
+            const bool found = m_reader->next();
+            const bool consumedAll = m_start + m_reader->position() >= m_buffer.size();
+            if (m_ended || !consumedAll) {
+                if (found)
+                    countLinesTo(offset());
+                return found;
+            }
+            // More may follow what the buffer ends with: read it again with the next piece.
+            const qsizetype keep = m_start + resume;
+            countLinesTo(m_base + keep);
+            m_buffer.remove(0, keep);
+            m_base += keep;
+            m_start = 0;
+            m_reader.reset();
+            if (!m_source.read(m_buffer, std::max(kPieceBytes, m_buffer.size())))
+                m_ended = true;
+        }
+    }
+
+    const ScriptSplitter::Reader &reader() const { return *m_reader; }
+    qint64 offset() const { return m_base + m_start + m_reader->offset(); }
+    qint64 position() const { return m_reader ? m_base + m_start + m_reader->position() : m_base; }
+    // The line, counted from 1, where the statement starts.
+    qint64 line() const { return m_line; }
+
+private:
+    // Line breaks up to an offset, counted once: CR LF, LF and CR each end a line.
+    void countLinesTo(qint64 to)
+    {
+        for (qint64 at = std::max(m_counted, m_base); at < to && at - m_base < m_buffer.size(); ++at) {
+            const char c = m_buffer[at - m_base];
+            if (c == '\n' && !m_afterCr)
+                ++m_line;
+            else if (c == '\r')
+                ++m_line;
+            m_afterCr = c == '\r';
+        }
+        m_counted = std::max(m_counted, to);
+    }
+
+    ScriptSource &m_source;
+    const ScriptSplitter::Encoding m_encoding;
+    QByteArray m_buffer;
+    qint64 m_base = 0;     // where the buffer starts in the script
+    qsizetype m_start = 0; // where the reader starts in the buffer
+    std::optional<ScriptSplitter::Reader> m_reader;
+    bool m_ended = false;
+    qint64 m_counted = 0;
+    qint64 m_line = 1;
+    bool m_afterCr = false;
+};
+
+// Whether the script's bytes are UTF-8 throughout, read once by pieces.
+bool isUtf8(ScriptSource &source)
+{
+    QByteArray pending;
+    while (source.read(pending, kPieceBytes)) {
+        qsizetype tail = 0;
+        for (qsizetype back = 1; back <= std::min<qsizetype>(3, pending.size()); ++back) {
+            const auto c = static_cast<unsigned char>(pending[pending.size() - back]);
+            if ((c & 0xC0) == 0x80)
+                continue;
+            const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            tail = length > back ? back : 0;
+            break;
+        }
+        if (!TextCodec::isUtf8(QByteArrayView(pending).chopped(tail)))
+            return false;
+        pending = pending.right(tail);
+    }
+    return pending.isEmpty();
+}
 
 // Statements that can share a request: one statement each, so that each gives one
 // result and a failure points at its statement. CALL and EXECUTE can give several.
@@ -72,34 +219,38 @@ struct Batch
 {
     QByteArray text;
     qint64 first = 0; // number of the first statement, counted from 0
-    std::vector<qsizetype> offsets; // where each statement starts in the script
-    std::vector<QByteArray> heads;  // each statement's first characters, for a failure
+    struct Item
+    {
+        qsizetype start;
+        qsizetype length;
+        qint64 line;
+        qint64 offset;
+    };
+    std::vector<Item> items;
     bool needsSeparator = false;
 
-    int size() const { return int(offsets.size()); }
+    int size() const { return int(items.size()); }
+    QByteArrayView statement(int i) const { return QByteArrayView(text).sliced(items[size_t(i)].start, items[size_t(i)].length); }
     void clear(qint64 next)
     {
         text.truncate(0);
-        offsets.clear();
-        heads.clear();
+        items.clear();
         first = next;
         needsSeparator = false;
     }
-    void add(const ScriptSplitter::Reader &reader)
+    void add(QByteArrayView s, bool endsWithSemicolon, qint64 line, qint64 offset)
     {
         if (needsSeparator)
             text.append(';');
-        const QByteArrayView s = reader.statement();
+        items.push_back({text.size(), s.size(), line, offset});
         text.append(s.data(), s.size());
-        needsSeparator = !reader.endsWithSemicolon();
-        offsets.push_back(reader.offset());
-        heads.push_back(s.first(std::min<qsizetype>(s.size(), 800)).toByteArray());
+        needsSeparator = !endsWithSemicolon;
     }
 };
 
-QString failureText(const QString &error, qint64 number, qsizetype line, const QByteArray &head)
+QString failureText(const QString &error, qint64 number, qint64 line, QByteArrayView statement)
 {
-    QString start = QString::fromUtf8(head);
+    QString start = QString::fromUtf8(statement.first(std::min<qsizetype>(statement.size(), 800)));
     if (start.size() > 200)
         start.truncate(200);
     return error + QStringLiteral("\nSentencia %1, línea %2 del script: %3").arg(number).arg(line).arg(start);
@@ -110,6 +261,13 @@ QString failureText(const QString &error, qint64 number, qsizetype line, const Q
 MySqlScript::MySqlScript(MySqlConnection *connection, QObject *parent)
     : QObject(parent), m_connection(connection)
 {
+    // A run that would not stop was left behind with its connection's worker.
+    connect(connection, &Connection::abandoned, this, [this] {
+        if (!m_running)
+            return;
+        m_running = false;
+        emit cancelled(m_done);
+    });
 }
 
 void MySqlScript::loadFromFile(const QString &path)
@@ -140,6 +298,7 @@ void MySqlScript::execute()
     if (!m_connection->connected())
         m_connection->open();
     m_running = true;
+    m_done = 0;
     const QPointer<MySqlScript> self(this);
     const QString path = m_path;
     const bool fromFile = m_fromFile;
@@ -147,16 +306,24 @@ void MySqlScript::execute()
 
     m_connection->run(
         [self, path, fromFile, text](const JobContext &c) {
-            const ScriptBytes bytes(path, fromFile, text);
-            const QByteArrayView script = bytes.view();
-            const auto encoding = fromFile && !TextCodec::isUtf8(script) ? ScriptSplitter::Encoding::Windows1252
-                                                                         : ScriptSplitter::Encoding::Utf8;
+            ScriptSource source(path, fromFile, text);
+            const auto encoding = fromFile && !isUtf8(source) ? ScriptSplitter::Encoding::Windows1252
+                                                              : ScriptSplitter::Encoding::Utf8;
             auto *session = dynamic_cast<MySqlSession *>(&c.openSession());
             if (!session)
                 throw DbError(QStringLiteral("Requested database driver was not found"));
+            // A request never exceeds what the server takes in one packet, with room to spare.
+            const qsizetype limit = qsizetype(std::clamp<qint64>(session->maxPacket() - session->maxPacket() / 8,
+                                                                  1024, kBatchBytes));
 
-            const qint64 total = script.size();
-            const qint64 count = ScriptSplitter::Reader(script, encoding).count();
+            const qint64 total = source.size();
+            source.rewind();
+            qint64 count = 0;
+            {
+                StatementStream counting(source, encoding);
+                while (counting.next())
+                    ++count;
+            }
             qint64 done = 0;
             QElapsedTimer clock;
             clock.start();
@@ -165,15 +332,19 @@ void MySqlScript::execute()
                     return;
                 clock.restart();
                 c.reply([self, read, total, done, count] {
-                    if (self)
-                        emit self->progress(read, total, done, count);
+                    if (!self)
+                        return;
+                    self->m_done = done;
+                    emit self->progress(read, total, done, count);
                 });
             };
             report(0, true);
 
-            ScriptSplitter::Reader reader(script, encoding);
+            source.rewind();
+            StatementStream stream(source, encoding);
             Batch batch;
-            const auto send = [&](const Batch &b) {
+            // Sends a batch; the first failure throws, naming its statement and line.
+            std::function<void(const Batch &)> send = [&](const Batch &b) {
                 if (b.size() == 0)
                     return;
                 qint64 results = 0;
@@ -181,36 +352,61 @@ void MySqlScript::execute()
                     // Each statement of the request counts as it ends.
                     session->runAndDrain(b.text.constData(), b.text.size(), c.cancel(), results, [&] {
                         done = b.first + std::min<qint64>(results, b.size());
-                        report(b.offsets[size_t(std::min<qint64>(results, b.size() - 1))], false);
+                        report(b.items[size_t(std::min<qint64>(results, b.size() - 1))].offset, false);
                     });
-                } catch (const Error &e) {
+                } catch (const DbError &e) {
                     done = b.first + std::min<qint64>(results, b.size());
                     if (c.cancel().requested)
                         return;
-                    const size_t failing = size_t(std::min<qint64>(results, b.size() - 1));
-                    throw DbError(failureText(e.message(), b.first + qint64(failing) + 1,
-                                              ScriptSplitter::lineAt(script, b.offsets[failing]), b.heads[failing]));
+                    const int failing = int(std::min<qint64>(results, b.size() - 1));
+                    DbError error = e;
+                    // The server quotes the rest of a request from a syntax error on, other
+                    // statements included: the statement alone gets the message it earns
+                    // on its own, and if alone it runs, the rest goes on after it.
+                    if (b.size() > 1 && e.category() == DbError::Category::Sintaxis) {
+                        const QByteArrayView alone = b.statement(failing);
+                        qint64 aloneResults = 0;
+                        try {
+                            session->runAndDrain(alone.data(), alone.size(), c.cancel(), aloneResults);
+                            done = b.first + failing + 1;
+                            Batch rest;
+                            rest.clear(done);
+                            for (int i = failing + 1; i < b.size(); ++i)
+                                rest.add(b.statement(i), b.statement(i).endsWith(';'), b.items[size_t(i)].line,
+                                         b.items[size_t(i)].offset);
+                            send(rest);
+                            return;
+                        } catch (const DbError &own) {
+                            if (c.cancel().requested)
+                                return;
+                            error = own;
+                        }
+                    }
+                    throw DbError(failureText(error.message(), b.first + failing + 1, b.items[size_t(failing)].line,
+                                              b.statement(failing)),
+                                  error.category(), error.nativeCode(), error.sqlState(), error.step());
                 }
                 done = b.first + b.size();
             };
-            while (!c.cancel().requested && reader.next()) {
-                const bool alone = !batchable(reader);
+            while (!c.cancel().requested && stream.next()) {
+                const ScriptSplitter::Reader &reader = stream.reader();
+                const QByteArrayView statement = reader.statement();
+                const bool alone = !batchable(reader) || statement.size() + 1 > limit;
                 if (batch.size() > 0
-                    && (alone || batch.size() >= kBatchStatements
-                        || batch.text.size() + reader.statement().size() > kBatchBytes)) {
+                    && (alone || batch.size() >= kBatchStatements || batch.text.size() + statement.size() + 1 > limit)) {
                     send(batch);
                     batch.clear(done);
-                    report(reader.position(), false);
+                    report(stream.position(), false);
                 }
                 if (c.cancel().requested)
                     break;
                 if (batch.size() == 0)
                     batch.first = done;
-                batch.add(reader);
+                batch.add(statement, reader.endsWithSemicolon(), stream.line(), stream.offset());
                 if (alone) {
                     send(batch);
                     batch.clear(done);
-                    report(reader.position(), false);
+                    report(stream.position(), false);
                 }
             }
             if (!c.cancel().requested) {
@@ -218,21 +414,22 @@ void MySqlScript::execute()
                 batch.clear(done);
             }
             const bool stopped = c.cancel().requested;
-            report(reader.position(), true);
+            report(stream.position(), true);
             c.reply([self, done, stopped] {
-                if (!self)
+                if (!self || !self->m_running)
                     return;
                 self->m_running = false;
+                self->m_done = done;
                 if (stopped)
                     emit self->cancelled(done);
                 else
                     emit self->finished(done);
             });
         },
-        [self](const QString &message) {
-            if (!self)
+        [self](const DbError &error) {
+            if (!self || !self->m_running)
                 return;
             self->m_running = false;
-            emit self->failed(message);
+            emit self->failed(error.message());
         });
 }

@@ -7,9 +7,10 @@
 class MySqlConnection;
 
 // Runs a script over a MySQL connection, on the connection's worker: split at "GO"
-// words, consecutive statements sent together as one multi-statement request, each
-// committing on its own, the first failure stopping the run. The script is read
-// where it lies, never copied whole.
+// words, consecutive statements sent together as one multi-statement request within
+// the server's packet limit, each committing on its own, the first failure stopping
+// the run. A script file is read by pieces, never whole; one that changes while it
+// runs ends the run with an error.
 class MySqlScript : public QObject
 {
     Q_OBJECT
@@ -18,8 +19,8 @@ public:
 
     QString delimiter = QStringLiteral(";"); // unused with "GO" splitting
 
-    // The script is this file, read without byte-order-mark detection up to a NUL
-    // byte when the run starts. Throws "Cannot open file %s" when it cannot be read.
+    // The script is this file, read up to a NUL byte while the run goes on. Throws
+    // "Cannot open file %s" when it cannot be read.
     void loadFromFile(const QString &path);
     // The script is this UTF-8 text.
     void setScript(QByteArray text);
@@ -47,4 +48,5 @@ private:
     QByteArray m_text;
     bool m_fromFile = false;
     bool m_running = false;
+    qint64 m_done = 0; // statements done, as the last progress said
 };

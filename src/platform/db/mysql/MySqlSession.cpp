@@ -5,6 +5,11 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <mutex>
 
 namespace {
@@ -17,9 +22,34 @@ void initLibrary()
     std::call_once(once, [] { mysql_library_init(0, nullptr, nullptr); });
 }
 
-DbError errorOf(MYSQL *mysql)
+DbError errorOf(MYSQL *mysql, DbError::Step step)
 {
-    return DbError(QStringLiteral("SQL Error: ") + QString::fromUtf8(mysql_error(mysql)));
+    const int code = int(mysql_errno(mysql));
+    return DbError(QStringLiteral("SQL Error: ") + QString::fromUtf8(mysql_error(mysql)), DbError::mysqlCategory(code),
+                   code, QString::fromLatin1(mysql_sqlstate(mysql)), step);
+}
+
+// A dead host is found within about 45 s while a request waits on it: probes after 15 s
+// of silence, every 5 s, and a send that stays unanswered as long fails.
+void keepAlive(int socket)
+{
+    const int on = 1, idle = 15, interval = 5, count = 6;
+    const unsigned userTimeoutMs = 45000;
+    setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
+}
+
+// Milliseconds since data last arrived on a TCP socket; -1 when it cannot tell.
+qint64 silenceMs(int socket)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return -1;
+    return qint64(info.tcpi_last_data_recv);
 }
 
 Field fieldOf(const MYSQL_FIELD &f)
@@ -81,12 +111,12 @@ MySqlSession::~MySqlSession()
     close();
 }
 
-DbError MySqlSession::lastError() const
+DbError MySqlSession::lastError(DbError::Step step) const
 {
-    return errorOf(m_mysql);
+    return errorOf(m_mysql, step);
 }
 
-MYSQL *MySqlSession::connect() const
+MYSQL *MySqlSession::connect(int timeoutSeconds) const
 {
     // Every generation the login dialog offers runs on the installed client library.
     if (!m_settings.protocol.startsWith(QStringLiteral("mysql-")))
@@ -96,6 +126,11 @@ MYSQL *MySqlSession::connect() const
     if (!mysql)
         throw DbError(QStringLiteral("SQL Error: out of memory"));
     mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    // The time-out covers the server's first answer too, not only the TCP connect.
+    const unsigned connectTimeout = unsigned(std::max(1, timeoutSeconds));
+    const unsigned writeTimeout = 45;
+    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+    mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
     const QByteArray host = m_settings.hostName.toUtf8();
     const QByteArray user = m_settings.user.toUtf8();
     const QByteArray password = m_settings.password.toUtf8();
@@ -103,11 +138,12 @@ MYSQL *MySqlSession::connect() const
     if (!mysql_real_connect(mysql, host.isEmpty() ? nullptr : host.constData(), user.constData(), password.constData(),
                             database.isEmpty() ? nullptr : database.constData(), static_cast<unsigned>(m_settings.port),
                             nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
-        const DbError error = errorOf(mysql);
+        const DbError error = errorOf(mysql, DbError::Step::Conectar);
         mysql_close(mysql);
         throw error;
     }
     mysql_autocommit(mysql, 1);
+    keepAlive(int(mysql_get_socket(mysql)));
     return mysql;
 }
 
@@ -115,8 +151,21 @@ void MySqlSession::open()
 {
     if (m_mysql)
         return;
-    m_mysql = connect();
+    MYSQL *mysql = connect(m_settings.timeouts.connectSeconds);
+    // What one request may carry, for scripts that send statements together.
+    static const char kPacket[] = "SELECT @@max_allowed_packet";
+    if (mysql_real_query(mysql, kPacket, sizeof kPacket - 1) == 0) {
+        if (MYSQL_RES *result = mysql_store_result(mysql)) {
+            if (MYSQL_ROW row = mysql_fetch_row(result); row && row[0])
+                m_maxPacket = QByteArray(row[0]).toLongLong();
+            mysql_free_result(result);
+        }
+    }
+    m_mysql = mysql;
     m_threadId = mysql_thread_id(m_mysql);
+    m_lastUse = std::chrono::steady_clock::now();
+    const std::lock_guard lock(m_socketLock);
+    m_socket = int(mysql_get_socket(m_mysql));
 }
 
 void MySqlSession::close()
@@ -124,30 +173,117 @@ void MySqlSession::close()
     if (!m_mysql)
         return;
     m_threadId = 0;
+    {
+        const std::lock_guard lock(m_socketLock);
+        m_socket = -1;
+    }
     mysql_close(m_mysql);
     m_mysql = nullptr;
 }
 
-void MySqlSession::cancel()
+bool MySqlSession::alive()
+{
+    if (!m_mysql)
+        return false;
+    // Nothing is due from the server between requests: anything to read means it
+    // closed the session (a restart, its idle time-out, a KILL).
+    pollfd p{int(mysql_get_socket(m_mysql)), POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) > 0)
+        return false;
+    // After a long pause, a link that died quietly (a sleeping laptop, a router that
+    // forgot the session) shows only by asking.
+    const auto idle = std::chrono::steady_clock::now() - m_lastUse;
+    if (idle > std::chrono::seconds(kIdleCheckSeconds) && mysql_ping(m_mysql) != 0)
+        return false;
+    return true;
+}
+
+void MySqlSession::runOnSide(const QByteArray &statement) const
+{
+    MYSQL *side = connect(m_settings.timeouts.cancelConnectSeconds);
+    const int failed = mysql_real_query(side, statement.constData(), statement.size());
+    const DbError error = errorOf(side, DbError::Step::Enviar);
+    mysql_close(side);
+    if (failed)
+        throw error;
+}
+
+bool MySqlSession::cancel()
 {
     const unsigned long id = m_threadId;
     if (id == 0)
-        return;
-    MYSQL *killer = connect();
-    const QByteArray kill = "KILL QUERY " + QByteArray::number(qulonglong(id));
-    mysql_real_query(killer, kill.constData(), kill.size());
-    mysql_close(killer);
+        return true;
+    try {
+        runOnSide("KILL QUERY " + QByteArray::number(qulonglong(id)));
+        return true;
+    } catch (const DbError &e) {
+        // The statement had already ended: the stop reached the server all the same.
+        return e.nativeCode() == ER_NO_SUCH_THREAD;
+    }
+}
+
+bool MySqlSession::kill()
+{
+    const unsigned long id = m_threadId;
+    if (id == 0)
+        return false;
+    try {
+        runOnSide("KILL " + QByteArray::number(qulonglong(id)));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+LinkCheck MySqlSession::checkLink()
+{
+    const unsigned long id = m_threadId;
+    {
+        const std::lock_guard lock(m_socketLock);
+        if (m_socket < 0 || id == 0)
+            return LinkCheck::Answering;
+        const qint64 silence = silenceMs(m_socket);
+        if (silence >= 0 && silence < kSilenceSeconds * 1000)
+            return LinkCheck::Answering;
+    }
+    // Long silence is normal while a statement works; the server tells whether it still
+    // runs this session's request.
+    MYSQL *side = nullptr;
+    try {
+        side = connect(m_settings.timeouts.cancelConnectSeconds);
+    } catch (const DbError &) {
+        return LinkCheck::NoAnswer;
+    }
+    const QByteArray ask = "SELECT 1 FROM information_schema.PROCESSLIST WHERE ID = " + QByteArray::number(qulonglong(id));
+    LinkCheck state = LinkCheck::NoAnswer;
+    if (mysql_real_query(side, ask.constData(), ask.size()) == 0) {
+        if (MYSQL_RES *result = mysql_store_result(side)) {
+            state = mysql_num_rows(result) > 0 ? LinkCheck::Answering : LinkCheck::Gone;
+            mysql_free_result(result);
+        }
+    }
+    mysql_close(side);
+    return state;
+}
+
+void MySqlSession::abortLink()
+{
+    const std::lock_guard lock(m_socketLock);
+    if (m_socket >= 0)
+        shutdown(m_socket, SHUT_RDWR);
 }
 
 qint64 MySqlSession::execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel)
 {
     if (!m_mysql)
         throw DbError(QStringLiteral("SQL Error: not connected"));
+    m_lastUse = std::chrono::steady_clock::now();
     const QByteArray bytes = sql.toUtf8();
     if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
-        throw lastError();
+        throw lastError(DbError::Step::Enviar);
     qint64 affected = 0;
     readResults(sink, cancel, affected, nullptr);
+    m_lastUse = std::chrono::steady_clock::now();
     return affected;
 }
 
@@ -157,10 +293,12 @@ void MySqlSession::runAndDrain(const char *sql, qsizetype length, const CancelFl
     resultsDone = 0;
     if (!m_mysql)
         throw DbError(QStringLiteral("SQL Error: not connected"));
+    m_lastUse = std::chrono::steady_clock::now();
     if (mysql_real_query(m_mysql, sql, static_cast<unsigned long>(length)) != 0)
-        throw lastError();
+        throw lastError(DbError::Step::Enviar);
     qint64 affected = 0;
     readResults(nullptr, cancel, affected, &resultsDone, afterResult);
+    m_lastUse = std::chrono::steady_clock::now();
 }
 
 void MySqlSession::readResults(ResultSink *sink, const CancelFlag &cancel, qint64 &affected, qint64 *resultsDone,
@@ -172,7 +310,7 @@ void MySqlSession::readResults(ResultSink *sink, const CancelFlag &cancel, qint6
         if (mysql_field_count(m_mysql) > 0) {
             MYSQL_RES *result = mysql_use_result(m_mysql);
             if (!result)
-                throw lastError();
+                throw lastError(DbError::Step::Leer);
             qint64 rows = 0;
             {
                 const ResultGuard guard{result};
@@ -206,7 +344,7 @@ void MySqlSession::readResults(ResultSink *sink, const CancelFlag &cancel, qint6
                 }
             }
             if (mysql_errno(m_mysql) != 0)
-                throw lastError();
+                throw lastError(DbError::Step::Leer);
         } else {
             affected += qint64(mysql_affected_rows(m_mysql));
         }
@@ -217,7 +355,8 @@ void MySqlSession::readResults(ResultSink *sink, const CancelFlag &cancel, qint6
         const int status = mysql_next_result(m_mysql);
         if (status < 0)
             break;
+        // The next statement of the request failed; a lost link shows here as reading.
         if (status > 0)
-            throw lastError();
+            throw lastError(mysql_errno(m_mysql) >= 2000 ? DbError::Step::Leer : DbError::Step::Enviar);
     }
 }

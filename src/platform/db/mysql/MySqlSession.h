@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <mutex>
 
 struct st_mysql;
 
@@ -17,10 +19,16 @@ struct MySqlSettings
     QString database;
     QString user;
     QString password;
+    Timeouts timeouts;
 };
 
 // A MariaDB/MySQL session through Connector/C: auto-commit on, utf8mb4,
 // multi-statement requests allowed, results read as the server sends them.
+//
+// Nothing waits forever: connecting gives up after the connect time-out; TCP keep-alive
+// and a user time-out on the socket find a dead host within about 45 s, and a send to
+// one fails as soon; a request silent for long is checked from a second connection.
+// There is no read time-out: a statement may run for hours.
 class MySqlSession : public Session
 {
 public:
@@ -30,24 +38,42 @@ public:
     void open() override;
     void close() override;
     bool isOpen() const override { return m_mysql != nullptr; }
+    bool alive() override;
     qint64 execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel) override;
     // KILL QUERY over a second, short-lived connection with the same settings.
-    void cancel() override;
+    bool cancel() override;
+    // KILL: ends the request and the session, the way a multi-statement request that
+    // missed its end after KILL QUERY is ended.
+    bool kill() override;
+    LinkCheck checkLink() override;
+    void abortLink() override;
+    QString identifierQuote() const override { return QStringLiteral("`"); }
 
-    st_mysql *handle() const { return m_mysql; }
-    // The message of the last failure on this session.
-    DbError lastError() const;
+    // The server's @@max_allowed_packet, read after connecting.
+    qint64 maxPacket() const { return m_maxPacket; }
+    // The message of the last failure on this session, at the step it happened.
+    DbError lastError(DbError::Step step) const;
     // Sends one request and reads every result it gives, dropping rows: resultsDone
     // counts the results read, and afterResult hears of each. Throws the first failure.
     void runAndDrain(const char *sql, qsizetype length, const CancelFlag &cancel, qint64 &resultsDone,
                      const std::function<void()> &afterResult = {});
 
+    // Seconds without a statement after which the link is checked before the next.
+    static constexpr int kIdleCheckSeconds = 30;
+    // Silence on the socket before a request's link is looked at from outside.
+    static constexpr int kSilenceSeconds = 20;
+
 private:
-    st_mysql *connect() const; // throws DbError
+    st_mysql *connect(int timeoutSeconds) const; // throws DbError
     void readResults(ResultSink *sink, const CancelFlag &cancel, qint64 &affected, qint64 *resultsDone,
                      const std::function<void()> &afterResult = {});
+    void runOnSide(const QByteArray &statement) const; // throws DbError
 
     const MySqlSettings m_settings;
     st_mysql *m_mysql = nullptr;
     std::atomic<unsigned long> m_threadId{0};
+    qint64 m_maxPacket = 1024 * 1024;
+    std::chrono::steady_clock::time_point m_lastUse;
+    std::mutex m_socketLock; // guards m_socket against a use from another thread after close
+    int m_socket = -1;
 };

@@ -7,7 +7,9 @@ OciConnection::~OciConnection()
     shutDown();
 }
 
-std::unique_ptr<Session> OciConnection::createSession() const
+SessionFactory OciConnection::sessionFactory() const
 {
-    return std::make_unique<OciSession>(serverName, userName, password);
+    return [serverName = serverName, userName = userName, password = password] {
+        return std::make_unique<OciSession>(serverName, userName, password);
+    };
 }

@@ -17,5 +17,5 @@ public:
     bool loginPrompt = false;
 
 protected:
-    std::unique_ptr<Session> createSession() const override;
+    SessionFactory sessionFactory() const override;
 };

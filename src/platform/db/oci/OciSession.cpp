@@ -105,14 +105,15 @@ DbError OciSession::errorOf(OCIError *err, sword status)
     sb4 code = 0;
     if (err && OciLibrary::functions().ErrorGet(err, 1, nullptr, &code, buffer, sizeof buffer, OCI_HTYPE_ERROR)
                    == OCI_SUCCESS)
-        return DbError(QString::fromUtf8(reinterpret_cast<const char *>(buffer)).trimmed());
+        return DbError(QString::fromUtf8(reinterpret_cast<const char *>(buffer)).trimmed(),
+                       DbError::oracleCategory(int(code)), int(code));
     return DbError(QStringLiteral("Error de OCI %1").arg(status));
 }
 
 void OciSession::check(sword status) const
 {
     if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO)
-        throw errorOf(m_err, status);
+        throw errorOf(m_err, status).atStep(DbError::Step::Enviar);
 }
 
 void OciSession::open()
@@ -171,11 +172,12 @@ void OciSession::freeHandles()
     m_env = nullptr;
 }
 
-void OciSession::cancel()
+bool OciSession::cancel()
 {
     const std::lock_guard lock(m_svcLock);
     if (m_svc)
         OciLibrary::functions().Break(m_svc, m_breakErr);
+    return true;
 }
 
 void OciSession::afterCancel()
@@ -308,7 +310,7 @@ qint64 OciSession::execute(const QString &sql, ResultSink *sink, const CancelFla
             sink->rowsAdded();
         }
         if (failed)
-            throw errorOf(m_err, status);
+            throw errorOf(m_err, status).atStep(DbError::Step::Leer);
         if (status == OCI_NO_DATA || fetched < arraySize || cancel.requested)
             break;
     }

@@ -21,7 +21,7 @@ public:
     bool isOpen() const override { return m_svc != nullptr; }
     qint64 execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel) override;
     // OCIBreak on the session; afterCancel() resets it.
-    void cancel() override;
+    bool cancel() override;
     void afterCancel() override;
 
     // Rows fetched per round trip when no LONG column is in the result.

@@ -17,8 +17,10 @@ QString OdbcConnection::param(const QString &name) const
     return {};
 }
 
-std::unique_ptr<Session> OdbcConnection::createSession() const
+SessionFactory OdbcConnection::sessionFactory() const
 {
-    return std::make_unique<OdbcSession>(param(QStringLiteral("ODBC DSN")), param(QStringLiteral("USER NAME")),
-                                         param(QStringLiteral("PASSWORD")));
+    return [dsn = param(QStringLiteral("ODBC DSN")), user = param(QStringLiteral("USER NAME")),
+            password = param(QStringLiteral("PASSWORD")), timeouts = timeouts] {
+        return std::make_unique<OdbcSession>(dsn, user, password, timeouts);
+    };
 }

@@ -22,5 +22,5 @@ public:
     QString param(const QString &name) const;
 
 protected:
-    std::unique_ptr<Session> createSession() const override;
+    SessionFactory sessionFactory() const override;
 };

@@ -120,8 +120,8 @@ qsizetype piece(const SQLWCHAR *buffer, SQLLEN indicator, qsizetype room)
 
 } // namespace
 
-OdbcSession::OdbcSession(QString dsn, QString user, QString password)
-    : m_dsn(std::move(dsn)), m_user(std::move(user)), m_password(std::move(password))
+OdbcSession::OdbcSession(QString dsn, QString user, QString password, Timeouts timeouts)
+    : m_dsn(std::move(dsn)), m_user(std::move(user)), m_password(std::move(password)), m_timeouts(timeouts)
 {
 }
 
@@ -130,10 +130,12 @@ OdbcSession::~OdbcSession()
     close();
 }
 
-DbError OdbcSession::diagnostics(short handleType, void *handle, const QString &fallback)
+DbError OdbcSession::diagnostics(short handleType, void *handle, const QString &fallback, DbError::Step step)
 {
     QStringList messages;
-    SQLWCHAR state[6];
+    QString firstState;
+    int firstNative = 0;
+    SQLWCHAR state[6] = {};
     SQLWCHAR text[SQL_MAX_MESSAGE_LENGTH + 1];
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
@@ -142,9 +144,37 @@ DbError OdbcSession::diagnostics(short handleType, void *handle, const QString &
                                             &length);
         if (!SQL_SUCCEEDED(rc))
             break;
+        if (record == 1) {
+            firstState = fromWide(state, 5);
+            firstNative = int(native);
+        }
         messages.append(fromWide(text, std::clamp<qsizetype>(length, 0, SQL_MAX_MESSAGE_LENGTH)));
     }
-    return DbError(messages.isEmpty() ? fallback : messages.join(u'\n'));
+    return DbError(messages.isEmpty() ? fallback : messages.join(u'\n'), DbError::odbcCategory(firstState, firstNative),
+                   firstNative, firstState, step);
+}
+
+void *OdbcSession::connectHandle(void *env, int timeoutSeconds) const
+{
+    SQLHDBC dbc = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
+        throw diagnostics(SQL_HANDLE_ENV, env, QStringLiteral("ODBC"), DbError::Step::Conectar);
+    // The login time-out covers the server's first answer; the driver may also honour a
+    // time-out for requests on the connection, which only bounds sends to a dead peer.
+    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(1, timeoutSeconds))), 0);
+    std::vector<SQLWCHAR> dsn = wideBuffer(m_dsn);
+    std::vector<SQLWCHAR> user = wideBuffer(m_user);
+    std::vector<SQLWCHAR> password = wideBuffer(m_password);
+    const SQLRETURN rc = SQLConnectW(dbc, dsn.data(), SQLSMALLINT(m_dsn.size()), user.data(), SQLSMALLINT(m_user.size()),
+                                     password.data(), SQLSMALLINT(m_password.size()));
+    if (!SQL_SUCCEEDED(rc)) {
+        const DbError error = diagnostics(SQL_HANDLE_DBC, dbc, QStringLiteral("No se pudo conectar con %1").arg(m_dsn),
+                                          DbError::Step::Conectar);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        throw error;
+    }
+    SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    return dbc;
 }
 
 void OdbcSession::open()
@@ -156,37 +186,56 @@ void OdbcSession::open()
         throw DbError(QStringLiteral("ODBC: no se pudo iniciar el gestor de controladores"));
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLHDBC dbc = nullptr;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
-        const DbError error = diagnostics(SQL_HANDLE_ENV, env, QStringLiteral("ODBC"));
+    try {
+        dbc = connectHandle(env, m_timeouts.connectSeconds);
+    } catch (...) {
         SQLFreeHandle(SQL_HANDLE_ENV, env);
-        throw error;
+        throw;
     }
-    std::vector<SQLWCHAR> dsn = wideBuffer(m_dsn);
-    std::vector<SQLWCHAR> user = wideBuffer(m_user);
-    std::vector<SQLWCHAR> password = wideBuffer(m_password);
-    const SQLRETURN rc = SQLConnectW(dbc, dsn.data(), SQLSMALLINT(m_dsn.size()), user.data(), SQLSMALLINT(m_user.size()),
-                                     password.data(), SQLSMALLINT(m_password.size()));
-    if (!SQL_SUCCEEDED(rc)) {
-        const DbError error = diagnostics(SQL_HANDLE_DBC, dbc, QStringLiteral("No se pudo conectar con %1").arg(m_dsn));
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
-        throw error;
-    }
-    SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     SQLWCHAR driver[256] = {};
     SQLSMALLINT driverLength = 0;
     SQLGetInfoW(dbc, SQL_DRIVER_NAME, driver, sizeof driver - sizeof(SQLWCHAR), &driverLength);
     const QString driverName = fromWide(driver, std::clamp<qsizetype>(driverLength / 2, 0, 255)).toLower();
     m_narrowUtf8 = driverName.contains(QLatin1String("maodbc")) || driverName.contains(QLatin1String("myodbc"))
                    || driverName.contains(QLatin1String("sqlite3odbc"));
+    SQLWCHAR quote[8] = {};
+    SQLSMALLINT quoteLength = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote - sizeof(SQLWCHAR), &quoteLength)))
+        m_quote = fromWide(quote, std::clamp<qsizetype>(quoteLength / 2, 0, 7)).trimmed();
     m_env = env;
     m_dbc = dbc;
+    m_lastUse = std::chrono::steady_clock::now();
+    // A server of the MySQL family is stopped by its session's id.
+    SQLWCHAR dbms[256] = {};
+    SQLSMALLINT dbmsLength = 0;
+    SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, sizeof dbms - sizeof(SQLWCHAR), &dbmsLength);
+    const QString dbmsName = fromWide(dbms, std::clamp<qsizetype>(dbmsLength / 2, 0, 255)).toLower();
+    if (dbmsName.contains(QLatin1String("mysql")) || dbmsName.contains(QLatin1String("mariadb"))) {
+        struct Id : ResultSink
+        {
+            std::unique_ptr<RowStore> rows;
+            RowStore &begin(const QVector<Field> &fields, qint64) override
+            {
+                rows = std::make_unique<RowStore>(int(fields.size()));
+                return *rows;
+            }
+            void rowsAdded() override {}
+        } id;
+        const CancelFlag none;
+        execute(QStringLiteral("SELECT CONNECTION_ID()"), &id, none);
+        if (id.rows) {
+            id.rows->publish();
+            if (id.rows->rowCount() > 0)
+                m_connectionId = id.rows->cell(0, 0).bytes.toByteArray().toULongLong();
+        }
+    }
 }
 
 void OdbcSession::close()
 {
     if (!m_dbc)
         return;
+    m_connectionId = 0;
     SQLDisconnect(m_dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, m_env);
@@ -194,11 +243,67 @@ void OdbcSession::close()
     m_env = nullptr;
 }
 
-void OdbcSession::cancel()
+bool OdbcSession::alive()
 {
+    if (!m_dbc)
+        return false;
+    // After a long pause the driver is asked whether its link still holds.
+    if (std::chrono::steady_clock::now() - m_lastUse < std::chrono::seconds(30))
+        return true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return !(SQL_SUCCEEDED(SQLGetConnectAttrW(m_dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE);
+}
+
+void OdbcSession::runOnSide(const QString &statement) const
+{
+    SQLHENV env = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        throw DbError(QStringLiteral("ODBC"));
+    const auto freeEnv = qScopeGuard([env] { SQLFreeHandle(SQL_HANDLE_ENV, env); });
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    auto *dbc = static_cast<SQLHDBC>(connectHandle(env, m_timeouts.cancelConnectSeconds));
+    const auto freeDbc = qScopeGuard([dbc] {
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    });
+    SQLHSTMT stmt = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)))
+        throw diagnostics(SQL_HANDLE_DBC, dbc, QStringLiteral("ODBC"));
+    std::vector<SQLWCHAR> text = wideBuffer(statement);
+    const SQLRETURN rc = SQLExecDirectW(stmt, text.data(), SQLINTEGER(statement.size()));
+    const DbError error = diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    if (!SQL_SUCCEEDED(rc))
+        throw error;
+}
+
+bool OdbcSession::cancel()
+{
+    if (const qulonglong id = m_connectionId) {
+        try {
+            runOnSide(QStringLiteral("KILL QUERY %1").arg(id));
+            return true;
+        } catch (const DbError &e) {
+            return e.nativeCode() == 1094; // the statement had already ended
+        }
+    }
     const std::lock_guard lock(m_statementLock);
     if (m_statement)
         SQLCancel(m_statement);
+    return true;
+}
+
+bool OdbcSession::kill()
+{
+    const qulonglong id = m_connectionId;
+    if (id == 0)
+        return false;
+    try {
+        runOnSide(QStringLiteral("KILL %1").arg(id));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
 }
 
 qint64 OdbcSession::execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel)
@@ -222,14 +327,19 @@ qint64 OdbcSession::execute(const QString &sql, ResultSink *sink, const CancelFl
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     });
 
+    m_lastUse = std::chrono::steady_clock::now();
+    const auto used = qScopeGuard([this] { m_lastUse = std::chrono::steady_clock::now(); });
     std::vector<SQLWCHAR> text(size_t(sql.size()) + 1, 0);
     std::copy(sql.utf16(), sql.utf16() + sql.size(), text.begin());
     SQLRETURN rc = SQLExecDirectW(stmt, text.data(), SQLINTEGER(sql.size()));
     qint64 affected = -1; // unknown until the driver counts something
     bool kept = false;
+    bool first = true;
     for (;;) {
         if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc))
-            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"),
+                              first ? DbError::Step::Enviar : DbError::Step::Leer);
+        first = false;
         SQLSMALLINT columns = 0;
         SQLNumResultCols(stmt, &columns);
         if (columns > 0 && sink && !kept) {
@@ -262,7 +372,7 @@ qint64 OdbcSession::dropRows(void *stmt)
         if (rc == SQL_NO_DATA)
             return rows;
         if (!SQL_SUCCEEDED(rc))
-            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
         ++rows;
     }
 }
@@ -335,7 +445,7 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
             if (g == SQL_NO_DATA)
                 return true;
             if (!SQL_SUCCEEDED(g))
-                throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+                throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
             if (indicator == SQL_NULL_DATA)
                 return false;
             const qsizetype got = piece(chunk, indicator, kChunk - 1);
@@ -351,7 +461,7 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
             if (rc == SQL_NO_DATA)
                 return;
             if (!SQL_SUCCEEDED(rc))
-                throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+                throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
             for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
                 if (wholeValue(c))
                     writer.add(store, reinterpret_cast<const SQLWCHAR *>(value.data()), qsizetype(value.size()));
@@ -380,7 +490,7 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
         column.indicators.assign(rowset, 0);
         if (!SQL_SUCCEEDED(SQLBindCol(stmt, c, narrow ? SQL_C_CHAR : SQL_C_WCHAR, column.buffer.data(),
                                       column.widthBytes, column.indicators.data())))
-            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
     }
     for (;;) {
         fetched = 0;
@@ -421,7 +531,7 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
                 // A value longer than its piece: the whole of it, read on its row.
                 if (!positioned) {
                     if (!SQL_SUCCEEDED(SQLSetPos(stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
-                        throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+                        throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
                     positioned = true;
                 }
                 if (wholeValue(c))
@@ -433,10 +543,10 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
             sink.rowsAdded();
         }
         if (failed)
-            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
         for (SQLULEN r = 0; r < rows; ++r) {
             if (statuses[r] == SQL_ROW_ERROR)
-                throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"));
+                throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
         }
         if (cancel.requested)
             return;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// The one way background work reports to the window: a call posted through a channel
+// runs on its receiver's thread, after every call posted before it, unless the channel
+// was closed first. The receiver closes the channel before it goes, so a thread that
+// outlives it (a client library that does not return) can post without harm.
+class ReplyChannel
+{
+public:
+    explicit ReplyChannel(QObject *receiver) : m_receiver(receiver) {}
+    ReplyChannel(const ReplyChannel &) = delete;
+    ReplyChannel &operator=(const ReplyChannel &) = delete;
+
+    // From any thread.
+    void post(std::function<void()> fn) const;
+    // From the receiver's thread: nothing posted from now on runs, and nothing posted
+    // before that has not run yet.
+    void close();
+    bool isOpen() const;
+
+private:
+    mutable std::mutex m_lock; // guards m_receiver; held while a call is posted
+    QObject *m_receiver;
+    std::shared_ptr<std::atomic<bool>> m_closed = std::make_shared<std::atomic<bool>>(false);
+};
+
+// Work on a thread of its own that reports through a channel to its owner. The owner
+// holds it as a guard: destroying it cancels the work and waits for its thread, so no
+// thread outlives what started it. The work looks at cancelled() often enough for
+// that wait to be short.
+class BackgroundTask
+{
+public:
+    class Context
+    {
+    public:
+        bool cancelled() const { return m_cancel->load(std::memory_order_relaxed); }
+        // Runs fn on the owner's thread unless the task was destroyed first.
+        void reply(std::function<void()> fn) const { m_channel->post(std::move(fn)); }
+
+    private:
+        friend class BackgroundTask;
+        std::shared_ptr<std::atomic<bool>> m_cancel;
+        std::shared_ptr<ReplyChannel> m_channel;
+    };
+
+    explicit BackgroundTask(QObject *receiver);
+    ~BackgroundTask();
+    BackgroundTask(const BackgroundTask &) = delete;
+    BackgroundTask &operator=(const BackgroundTask &) = delete;
+
+    // Runs work on a new thread; one run per task.
+    void start(std::function<void(const Context &)> work);
+    // Asks the work to stop; it still reports how it ended. Does not wait.
+    void cancel();
+    // Waits for the thread to end.
+    void wait();
+    bool started() const { return m_thread.joinable(); }
+    bool cancelled() const { return m_context.cancelled(); }
+
+private:
+    Context m_context;
+    std::thread m_thread;
+};

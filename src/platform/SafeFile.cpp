@@ -1,0 +1,59 @@
+#include "SafeFile.h"
+
+#include "Error.h"
+
+#include <cerrno>
+#include <cstring>
+
+SafeFile::SafeFile(const QString &path, Access access, const QString &cannotCreate) : m_path(path), m_file(path)
+{
+    m_file.setDirectWriteFallback(true);
+    // Unbuffered: a write that fails for lack of space fails here, not silently at commit.
+    if (path.isEmpty() || !m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw FileError(cannotCreate.isEmpty() ? QStringLiteral("Cannot create file %1").arg(path) : cannotCreate);
+    if (access == Access::Private)
+        m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+SafeFile::~SafeFile()
+{
+    if (!m_done)
+        m_file.cancelWriting();
+}
+
+QString SafeFile::writeError(const QString &path, int error)
+{
+    const QString message = QStringLiteral("Unable to write to %1").arg(path);
+    return error ? message + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : message;
+}
+
+void SafeFile::write(QByteArrayView bytes)
+{
+    errno = 0;
+    if (m_file.write(bytes.data(), bytes.size()) != bytes.size()) {
+        const int error = errno;
+        cancel();
+        throw FileError(writeError(m_path, error));
+    }
+}
+
+void SafeFile::commit()
+{
+    errno = 0;
+    m_done = true;
+    if (!m_file.commit())
+        throw FileError(writeError(m_path, errno));
+}
+
+void SafeFile::cancel()
+{
+    m_done = true;
+    m_file.cancelWriting();
+}
+
+void SafeFile::save(const QString &path, QByteArrayView bytes, Access access, const QString &cannotCreate)
+{
+    SafeFile file(path, access, cannotCreate);
+    file.write(bytes);
+    file.commit();
+}

@@ -1,0 +1,247 @@
+#include "Ejecucion.h"
+
+#include "Exportacion.h"
+#include "Sentencias.h"
+#include "connection/UnidadModuloDatos.h"
+#include "mensajes/Mensajes.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
+#include "platform/db/QueryModel.h"
+#include "platform/db/mysql/MySqlQuery.h"
+#include "platform/db/oci/OciQuery.h"
+#include "platform/db/odbc/OdbcQuery.h"
+#include "platform/editor/SqlEditor.h"
+#include "settings/UnidadProcedimientos.h"
+
+Ejecucion::Ejecucion(Tmd *modulo, SqlEditor *editor, std::function<QString()> panelActual, QObject *parent)
+    : QObject(parent), m_modulo(modulo), m_editor(editor), m_panelActual(std::move(panelActual))
+{
+    for (Query *tabla : {static_cast<Query *>(modulo->tabla), static_cast<Query *>(modulo->tablaNativoOracle),
+                         static_cast<Query *>(modulo->tablaNativoMySQL)})
+        vigilar(tabla);
+    connect(modulo, &Tmd::conexionRestablecida, this, [this] {
+        if (!ejecutando())
+            return;
+        m_restablecida = true;
+        emit panel(QStringLiteral("Conexión restablecida"));
+    });
+}
+
+QString Ejecucion::numero(qint64 n)
+{
+    QString texto = QString::number(n);
+    for (qsizetype i = texto.size() - 3; i > (n < 0 ? 1 : 0); i -= 3)
+        texto.insert(i, u'.');
+    return texto;
+}
+
+bool Ejecucion::llenando() const
+{
+    for (const Tmd::Tipo &tipo : m_modulo->tiposMarcados()) {
+        if (tipo.tabla->filling())
+            return true;
+    }
+    return false;
+}
+
+void Ejecucion::vigilar(Query *tabla)
+{
+    connect(tabla, &Query::executed, this, [this, tabla] { alEjecutarse(tabla); });
+    connect(tabla, &Query::rowsArrived, this, [this, tabla] { alLlegarFilas(tabla); });
+    connect(tabla, &Query::finished, this, [this, tabla] { alTerminar(tabla); });
+    connect(tabla, &Query::failed, this, [this, tabla] { alFallar(tabla); });
+    connect(tabla, &Query::cancelled, this, [this, tabla] { alCancelarse(tabla); });
+    connect(tabla, &Query::abandoned, this, [this, tabla] { alAbandonarse(tabla); });
+}
+
+void Ejecucion::ejecutarSQL()
+{
+    const QVector<Tmd::Tipo> tipos = m_modulo->tiposMarcados();
+    const bool conectado = std::any_of(tipos.begin(), tipos.end(),
+                                       [](const Tmd::Tipo &t) { return t.conexion->connected(); });
+    if (!conectado) {
+        Mensajes::mostrarInformacion(QStringLiteral("Debe conectarse a la BD."));
+        return;
+    }
+    if (m_editor->bytes().isEmpty()) {
+        Mensajes::mostrarInformacion(QStringLiteral("Debe introducir una consulta SQL."));
+        return;
+    }
+    SqlEditor *editor = m_editor;
+    const BloqueSQL bloque = bloqueEnCursor([editor](int linea) { return editor->lineText(linea); },
+                                            editor->lineCount(), editor->selectionStartLine());
+    if (bloque.estado == BloqueSQL::CursorFuera) {
+        Mensajes::mostrarInformacion(QStringLiteral("Sitúe el cursor en una sentencia SQL válida."));
+        return;
+    }
+    if (bloque.estado == BloqueSQL::SinSentencia) {
+        Mensajes::mostrarInformacion(
+            QStringLiteral("Debe introducir una consulta SQL o situar el cursor en una existente."));
+        return;
+    }
+
+    for (const Tmd::Tipo &tipo : tipos) {
+        tipo.tabla->close();
+        tipo.tabla->sql.clear();
+        tipo.tabla->sql.append(bloque.texto);
+    }
+    emit ultimaSQL(bloque.texto);
+
+    // The statement runs on the connection's worker; the replies finish the command.
+    m_panelAntes = m_panelActual();
+    m_contarAlTerminar = false;
+    m_restablecida = false;
+    m_enCurso.clear();
+    const bool devuelve = devuelveRegistros(bloque.texto);
+    for (const Tmd::Tipo &tipo : tipos) {
+        m_enCurso.append(tipo.tabla);
+        if (devuelve)
+            tipo.tabla->open();
+        else
+            tipo.tabla->execSql();
+    }
+    emit panel(QStringLiteral("Ejecutando…"));
+    emit estadoCambiado();
+}
+
+void Ejecucion::alEjecutarse(Query *tabla)
+{
+    if (m_enCurso.contains(tabla))
+        emit enfocarEditor();
+}
+
+void Ejecucion::alLlegarFilas(Query *tabla)
+{
+    if (!m_enCurso.contains(tabla))
+        return;
+    emit panel(QStringLiteral("Leyendo… %1 registros").arg(numero(tabla->rowCount())));
+    emit estadoCambiado();
+}
+
+void Ejecucion::alTerminar(Query *tabla)
+{
+    if (!m_enCurso.contains(tabla))
+        return;
+    // A result with columns empties the panel; a statement without one shows its count,
+    // also when it was opened though it returns no rows.
+    QString texto = tabla->active() ? QString()
+                                    : QStringLiteral("Registros afectados: ") + QString::number(tabla->rowsAffected());
+    if (texto.isEmpty() && m_restablecida)
+        texto = QStringLiteral("Conexión restablecida");
+    emit panel(texto);
+    terminar(tabla);
+    if (m_contarAlTerminar && tabla->active()) {
+        m_contarAlTerminar = false;
+        mostrarNumeroRegistros(tabla);
+    }
+}
+
+QString Ejecucion::mensajeDeFallo(const Query *tabla) const
+{
+    const DbError &error = tabla->error();
+    if (!error.connectionLost())
+        return error.message();
+    switch (error.step()) {
+    case DbError::Step::Leer:
+        return QStringLiteral("Conexión perdida al leer filas, tras %1 registros: %2")
+            .arg(numero(tabla->rowCount()), error.message());
+    case DbError::Step::Enviar:
+        return QStringLiteral("Conexión perdida al enviar la sentencia: %1").arg(error.message());
+    case DbError::Step::Conectar:
+        return QStringLiteral("Conexión perdida al conectar: %1").arg(error.message());
+    default:
+        return error.message();
+    }
+}
+
+void Ejecucion::alFallar(Query *tabla)
+{
+    if (!m_enCurso.contains(tabla))
+        return;
+    emit panel(m_panelAntes);
+    m_contarAlTerminar = false;
+    // The window looks free again before the box asks for attention.
+    terminar(tabla);
+    Mensajes::mostrarError(mensajeDeFallo(tabla));
+}
+
+void Ejecucion::alCancelarse(Query *tabla)
+{
+    if (!m_enCurso.contains(tabla))
+        return;
+    emit panel(tabla->rowCount() > 0
+                   ? QStringLiteral("Cancelado: %1 registros leídos").arg(numero(tabla->rowCount()))
+                   : QStringLiteral("Sentencia cancelada"));
+    m_contarAlTerminar = false;
+    terminar(tabla);
+}
+
+void Ejecucion::alAbandonarse(Query *tabla)
+{
+    if (!m_enCurso.contains(tabla))
+        return;
+    emit panel(tabla->rowCount() > 0
+                   ? QStringLiteral("Abandonada: %1 registros leídos").arg(numero(tabla->rowCount()))
+                   : QStringLiteral("Sentencia abandonada"));
+    m_contarAlTerminar = false;
+    terminar(tabla);
+}
+
+void Ejecucion::terminar(Query *tabla)
+{
+    m_enCurso.removeAll(tabla);
+    emit estadoCambiado();
+}
+
+void Ejecucion::cancelar()
+{
+    if (m_exportacion)
+        m_exportacion->cancelar();
+    m_modulo->cancelar();
+}
+
+void Ejecucion::contarRegistros()
+{
+    for (const Tmd::Tipo &tipo : m_modulo->tiposMarcados()) {
+        if (!tipo.tabla->active())
+            continue;
+        // A result still being read is counted once it is whole.
+        if (tipo.tabla->filling()) {
+            m_contarAlTerminar = true;
+            continue;
+        }
+        mostrarNumeroRegistros(tipo.tabla);
+    }
+}
+
+void Ejecucion::mostrarNumeroRegistros(Query *tabla)
+{
+    Mensajes::mostrarInformacion(QStringLiteral("Número de registros: %1").arg(tabla->recordCount()));
+}
+
+void Ejecucion::exportar(QWidget *ventana, QueryModel *rejilla)
+{
+    Query *consulta = rejilla ? rejilla->query() : nullptr;
+    if (!consulta || !consulta->active()) {
+        Mensajes::mostrarInformacion(QStringLiteral("No hay ningún resultado que exportar."));
+        return;
+    }
+    Exportacion *exportacion = Exportacion::pedirYEmpezar(ventana, consulta);
+    if (!exportacion)
+        return;
+    m_exportacion = exportacion;
+    const QString antes = m_panelActual();
+    connect(exportacion, &Exportacion::progreso, this, [this](qint64 filas) {
+        emit panel(QStringLiteral("Exportando… %1 registros").arg(numero(filas)));
+    });
+    connect(exportacion, &Exportacion::terminada, this, [this](qint64 filas) {
+        emit panel(QStringLiteral("Exportados %1 registros").arg(numero(filas)));
+    });
+    connect(exportacion, &Exportacion::cancelada, this, [this] { emit panel(QStringLiteral("Exportación cancelada")); });
+    connect(exportacion, &Exportacion::fallida, this, [this, antes](const QString &mensaje) {
+        emit panel(antes);
+        Mensajes::mostrarError(mensaje);
+    });
+    connect(exportacion, &QObject::destroyed, this, [this] { emit estadoCambiado(); });
+    emit estadoCambiado();
+}

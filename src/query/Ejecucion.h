@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class Exportacion;
+class Query;
+class QueryModel;
+class QWidget;
+class SqlEditor;
+class Tmd;
+
+// Running the statement at the editor's caret ("Ejecutar SQL"), counting the records
+// of its result ("Contar registros") and handing the result to an export. The window
+// wires its actions here and shows what this reports: the texts of status panel 1,
+// the statement for "Última SQL ejecutada", and when its actions change.
+class Ejecucion : public QObject
+{
+    Q_OBJECT
+public:
+    // panelActual reads status panel 1, to put it back when a statement fails.
+    Ejecucion(Tmd *modulo, SqlEditor *editor, std::function<QString()> panelActual, QObject *parent = nullptr);
+
+    void ejecutarSQL();
+    void contarRegistros();
+    // Asks where to export the result the grid shows and starts writing it.
+    void exportar(QWidget *ventana, QueryModel *rejilla);
+    // Stops the statement and the export that run.
+    void cancelar();
+
+    // A statement sent by ejecutarSQL() has not ended.
+    bool ejecutando() const { return !m_enCurso.isEmpty(); }
+    bool exportando() const { return !m_exportacion.isNull(); }
+    // A result of the current kind is still arriving.
+    bool llenando() const;
+
+    // A count with its thousands apart, as "1.234.567".
+    static QString numero(qint64 n);
+
+signals:
+    void panel(const QString &texto);
+    // The statement as "Última SQL ejecutada" shows it.
+    void ultimaSQL(const QString &sentencia);
+    void enfocarEditor();
+    // What the window's actions depend on changed.
+    void estadoCambiado();
+
+private:
+    void vigilar(Query *tabla);
+    void alEjecutarse(Query *tabla);
+    void alLlegarFilas(Query *tabla);
+    void alTerminar(Query *tabla);
+    void alFallar(Query *tabla);
+    void alCancelarse(Query *tabla);
+    void alAbandonarse(Query *tabla);
+    void terminar(Query *tabla);
+    void mostrarNumeroRegistros(Query *tabla);
+    QString mensajeDeFallo(const Query *tabla) const;
+
+    Tmd *m_modulo;
+    SqlEditor *m_editor;
+    std::function<QString()> m_panelActual;
+    // The statements F9 sent, while they run.
+    QVector<Query *> m_enCurso;
+    QString m_panelAntes;
+    bool m_contarAlTerminar = false;
+    bool m_restablecida = false;
+    QPointer<Exportacion> m_exportacion;
+};

@@ -1,0 +1,118 @@
+#include "ComandosPlantillas.h"
+
+#include "Plantillas.h"
+#include "UnidadPeticionDatos.h"
+#include "platform/TextCodec.h"
+#include "platform/editor/SqlEditor.h"
+#include "settings/UnidadProcedimientos.h"
+
+#include <QDate>
+
+ComandosPlantillas::ComandosPlantillas(SqlEditor *editor, QObject *parent) : QObject(parent), m_editor(editor) {}
+
+void ComandosPlantillas::colocarPlantilla(const QString &texto)
+{
+    // Each template lands as a block of its own below what the editor holds, with the
+    // editor's line breaks.
+    QString plantilla = TextCodec::normalizeBreaks(texto);
+    plantilla.replace(u'\n', QStringLiteral("\r\n"));
+    if (m_editor->bytes().isEmpty()) {
+        m_editor->setText(plantilla);
+        m_editor->setCursorPosition(0, 0);
+        return;
+    }
+    m_editor->append(QStringLiteral("\r\n\r\n") + plantilla + QStringLiteral("\r\n"));
+    m_editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+}
+
+void ComandosPlantillas::actSQLRolCrearExecute()
+{
+    pedirDatos(QStringLiteral("Nombre del rol"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERORACLEROLES"), {}, {}, {},
+               {}, {});
+    colocarPlantilla(Plantillas::crearRol(datosPedidos.dato1));
+}
+
+void ComandosPlantillas::actSQLRolAsignarPrivExecute()
+{
+    pedirDatos(QStringLiteral("Nombre del rol"), QStringLiteral("Privilegios"), {}, {}, {}, {},
+               QStringLiteral("OBTENERORACLEROLES"), QStringLiteral("OBTENERORACLEPRIVILEGIOSROLES"), {}, {}, {}, {});
+    colocarPlantilla(Plantillas::asignarPrivilegio(datosPedidos.dato1, datosPedidos.dato2));
+}
+
+void ComandosPlantillas::actSQLRolAsignarRolUsuarioExecute()
+{
+    const QString rol = pedirTexto(QStringLiteral("Introduzca el nombre del rol:"), QStringLiteral("Nombre del rol"), {});
+    const QString usuario =
+        pedirTexto(QStringLiteral("Introduzca el nombre del usuario:"), QStringLiteral("Nombre del usuario"), {});
+    colocarPlantilla(Plantillas::asignarRolUsuario(rol, usuario));
+}
+
+void ComandosPlantillas::actSQLRolEliminarExecute()
+{
+    colocarPlantilla(Plantillas::eliminarRol(
+        pedirTexto(QStringLiteral("Introduzca el nombre del rol:"), QStringLiteral("Nombre del rol"), {})));
+}
+
+void ComandosPlantillas::actSQLAdEstadoBDExecute()
+{
+    colocarPlantilla(Plantillas::estadoBD());
+}
+
+void ComandosPlantillas::actSQLAdEstadisticasUsuarioExecute()
+{
+    colocarPlantilla(Plantillas::estadisticasUsuario());
+}
+
+void ComandosPlantillas::actSQLAdUltimasSQLExecute()
+{
+    colocarPlantilla(Plantillas::ultimasSQL());
+}
+
+void ComandosPlantillas::actSQLCrearTableSpaceExecute()
+{
+    const QString nombre = pedirTexto(QStringLiteral("Nombre del TableSpace:"), QStringLiteral("Nombre TableSpace"), {});
+    const QString fichero = pedirTexto(QStringLiteral("Ruta y nombre del fichero de datos:"),
+                                       QStringLiteral("Fichero de datos"), Plantillas::ficheroTableSpacePorDefecto(nombre));
+    const QString tamano =
+        pedirTexto(QStringLiteral("Tamaño inicial (en MB):"), QStringLiteral("Tamaño inicial"), QStringLiteral("100"));
+    colocarPlantilla(Plantillas::crearTableSpace(nombre, fichero, tamano));
+}
+
+void ComandosPlantillas::actSQLCreacionUsuarioExecute()
+{
+    const QString usuario = pedirTexto(QStringLiteral("Nombre del usuario:"), QStringLiteral("Nombre usuario"), {});
+    const QString contrasena =
+        pedirTexto(QStringLiteral("Contraseña del usuario:"), QStringLiteral("Contraseña usuario"), {}, true);
+    const QString tableSpace =
+        pedirTexto(QStringLiteral("TableSpace:"), QStringLiteral("TableSpace"), QStringLiteral("USERS"));
+    colocarPlantilla(Plantillas::crearUsuario(usuario, contrasena, tableSpace));
+}
+
+void ComandosPlantillas::actSQLCreacionTablaExecute()
+{
+    const QString tabla = pedirTexto(QStringLiteral("Nombre de la tabla:"), QStringLiteral("Nombre tabla"), {});
+    const QString esquema = pedirTexto(QStringLiteral("Nombre del esquema propietario (usuario):"),
+                                       QStringLiteral("Nombre usuario"), {});
+    const QString tableSpace =
+        pedirTexto(QStringLiteral("TableSpace:"), QStringLiteral("TableSpace"), QStringLiteral("USERS"));
+    colocarPlantilla(Plantillas::crearTabla(tabla, esquema, tableSpace));
+}
+
+void ComandosPlantillas::actSQLInsertarRegistroTablaExecute()
+{
+    pedirDatos(QStringLiteral("Nombre de la tabla"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERORACLETABLASTODAS"), {},
+               {}, {}, {}, {});
+    colocarPlantilla(Plantillas::insertarRegistro(datosPedidos.dato1, QDate::currentDate()));
+}
+
+void ComandosPlantillas::actSQLMySQLMostrarTablasExecute()
+{
+    colocarPlantilla(Plantillas::mostrarTablas());
+}
+
+void ComandosPlantillas::actSQLMySQLDescripcionTablaExecute()
+{
+    pedirDatos(QStringLiteral("Nombre de la tabla"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERMYSQLTABLAS"), {}, {},
+               {}, {}, {});
+    colocarPlantilla(Plantillas::describirTabla(datosPedidos.dato1));
+}
