@@ -1,7 +1,14 @@
 // Files written where the folder refuses new files, or the file refuses to be read: a
-// user without rights, so the checks hold when the tests run as root too.
+// user without rights, so the checks hold when the tests run as root too. Files written
+// on a full disk, and the modes the program gives what it writes.
 #include "comun/Ayudas.h"
+#include "comun/DiscoLleno.h"
+#include "platform/Error.h"
+#include "platform/ProfileFile.h"
+#include "platform/TextFile.h"
 #include "settings/UnidadProcedimientos.h"
+
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -36,6 +43,12 @@ Resultado escribirSinPermisos(const QStringList &argumentos, const QString &conf
     if (!proceso.waitForFinished(30000))
         return {};
     return {proceso.exitCode(), QString::fromUtf8(proceso.readAllStandardError() + proceso.readAllStandardOutput()).trimmed()};
+}
+
+int modo(const QString &ruta)
+{
+    struct stat datos{};
+    return stat(QFile::encodeName(ruta).constData(), &datos) == 0 ? int(datos.st_mode & 0777) : -1;
 }
 
 void permisos(const QString &ruta, QFile::Permissions p)
@@ -120,6 +133,68 @@ private slots:
         QCOMPARE(r.error, QStringLiteral("Unable to write to ") + ini);
         permisos(ini, QFile::ReadOwner | QFile::WriteOwner);
         QCOMPARE(Ayudas::leerBytes(ini), QByteArray("[Conexi\xF3n]\r\nUsuario=ana\r\nBD=ventas\r\n"));
+    }
+
+    // On a full disk a write fails with the system's message and the old file stays
+    // whole: an SQL file, the last statement, the settings file.
+    void discoLlenoConservaElFichero_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("fichero SQL") << "sql";
+        QTest::newRow("última sentencia") << "ultima";
+        QTest::newRow("fichero de configuración") << "perfil";
+    }
+    void discoLlenoConservaElFichero()
+    {
+        QFETCH(QString, tipo);
+        DiscoLleno disco;
+        if (!disco.montado())
+            QSKIP(qPrintable(disco.motivo()));
+        const QString ruta = disco.ruta(tipo == QLatin1String("perfil") ? QStringLiteral("programa.INI")
+                                                                        : QStringLiteral("fichero.sql"));
+        const QByteArray antes = tipo == QLatin1String("perfil") ? QByteArray("[Script]\r\nFichero=a\r\n")
+                                                                  : QByteArray("SELECT 1\r\n");
+        Ayudas::escribirBytes(ruta, antes);
+        disco.llenar();
+        const QByteArray grande(300 * 1024, 'x');
+        QString error;
+        try {
+            if (tipo == QLatin1String("perfil"))
+                ProfileFile(ruta).setValue(QStringLiteral("Script"), QStringLiteral("Fichero"), QString::fromLatin1(grande));
+            else
+                TextFile::writeUtf8(ruta, grande,
+                                    tipo == QLatin1String("ultima") ? SafeFile::Access::Private : SafeFile::Access::User);
+        } catch (const Error &e) {
+            error = e.message();
+        }
+        QCOMPARE(error, QStringLiteral("Unable to write to %1: %2").arg(ruta, QString::fromLocal8Bit(std::strerror(ENOSPC))));
+        QCOMPARE(Ayudas::leerBytes(ruta), antes);
+        QCOMPARE(QDir(disco.ruta(QString())).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(ruta).fileName()});
+    }
+
+    // The program's own files are readable by the user only; what the user saves gets
+    // the user's normal mode, and a file that exists keeps its own.
+    void modosDeLosFicheros()
+    {
+        const mode_t mascara = umask(022);
+        const QString ini = m_dir.filePath(QStringLiteral("modos.INI"));
+        ProfileFile(ini).setValue(QStringLiteral("Conexión"), QStringLiteral("Usuario"), QStringLiteral("ana"));
+        QCOMPARE(modo(ini), 0600);
+        // An older file, readable by others, is closed to them at the next write.
+        permisos(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+        ProfileFile(ini).setValue(QStringLiteral("Conexión"), QStringLiteral("Usuario"), QStringLiteral("eva"));
+        QCOMPARE(modo(ini), 0600);
+        const QString ultima = m_dir.filePath(QStringLiteral("ultimasql.sql"));
+        TextFile::writeUtf8(ultima, "CREATE USER x IDENTIFIED BY 'secreto'", SafeFile::Access::Private);
+        QCOMPARE(modo(ultima), 0600);
+        const QString guardado = m_dir.filePath(QStringLiteral("guardado.sql"));
+        TextFile::writeUtf8(guardado, "SELECT 1");
+        QCOMPARE(modo(guardado), 0644);
+        permisos(guardado, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        TextFile::writeUtf8(guardado, "SELECT 2");
+        QCOMPARE(modo(guardado), 0640);
+        umask(mascara);
     }
 };
 

@@ -35,22 +35,7 @@ QString titulos(const QList<QAction *> &acciones)
     return t.join(u'|');
 }
 
-// Answers the next file dialog with a path typed into its name box.
-void responderDialogoFichero(const QString &ruta, QString *titulo = nullptr)
-{
-    Ayudas::alAbrirseModal([ruta, titulo](QWidget *modal) {
-        auto *dialogo = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(dialogo);
-        if (titulo)
-            *titulo = dialogo->windowTitle();
-        if (ruta.isEmpty()) {
-            dialogo->reject();
-            return;
-        }
-        dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(ruta);
-        static_cast<QDialog *>(dialogo)->accept();
-    });
-}
+using Ayudas::responderDialogoFichero;
 
 } // namespace
 
@@ -133,7 +118,7 @@ private slots:
         QCOMPARE(titulos(v->menuBar()->actions()), QStringLiteral(" Base datos | SQL |Script| Ayuda "));
         const auto menu = [v](const char *nombre) { return v->findChild<QMenu *>(QLatin1String(nombre))->actions(); };
         QCOMPARE(titulos(menu("Basedatos1")), QStringLiteral("Conectar BD|Desconectar|—|Salir"));
-        QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Abrir fichero SQL|Guardar SQL|Exportar resultado…|—|Buscar…|"
+        QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Abrir fichero SQL|Deshacer apertura|Guardar SQL|Exportar resultado…|—|Buscar…|"
                                                        "Buscar siguiente|Reemplazar…|—|Oracle|MySQL"));
         QCOMPARE(titulos(menu("Oracle1")), QStringLiteral("Roles|Administración e información|Modificación, creación e inserción"));
         QCOMPARE(titulos(menu("Roles1")),

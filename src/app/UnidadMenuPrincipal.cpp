@@ -2,6 +2,7 @@
 #include "ui_UnidadMenuPrincipal.h"
 
 #include "ImageList1.h"
+#include "Recuperacion.h"
 #include "UnidadAcercaDe.h"
 #include "UnidadBuscar.h"
 #include "connection/UnidadModuloDatos.h"
@@ -38,6 +39,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 TformMenuPrincipal *formMenuPrincipal = nullptr;
@@ -104,6 +106,9 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     ui->Modificacincreacineinsercin1->menuAction()->setStatusTip(ui->Modificacincreacineinsercin1->statusTip());
 
     m_plantillas = new ComandosPlantillas(ui->txtSQL, this);
+    m_recuperacion = new Recuperacion(carpetaRecuperacion(), ui->txtSQL, ui->txtSQLUltima, this);
+    connect(m_recuperacion, &Recuperacion::aviso, this, [this](const QString &texto) { ponerPanel(0, texto); });
+    connect(m_recuperacion, &Recuperacion::reemplazadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
     construirBarras();
     construirBarraEstado();
     enlazarAcciones();
@@ -211,6 +216,7 @@ void TformMenuPrincipal::enlazarAcciones()
         {ui->actConectar, &TformMenuPrincipal::actConectarExecute},
         {ui->actDesconectar, &TformMenuPrincipal::actDesconectarExecute},
         {ui->actAbrirSQL, &TformMenuPrincipal::actAbrirSQLExecute},
+        {ui->actDeshacerApertura, &TformMenuPrincipal::actDeshacerAperturaExecute},
         {ui->actGuardarSQL, &TformMenuPrincipal::actGuardarSQLExecute},
         {ui->actAcercaDe, &TformMenuPrincipal::actAcercaDeExecute},
         {ui->actMySQLNativoScript, &TformMenuPrincipal::actMySQLNativoScriptExecute},
@@ -287,6 +293,7 @@ void TformMenuPrincipal::actualizarAcciones()
     const bool abriendo = m_carga && m_carga->loading();
     ui->actEjecutarSQL->setEnabled(ui->tab->currentWidget() == ui->tabSQL && !ocupado && !abriendo);
     ui->actGuardarSQL->setEnabled(!abriendo);
+    ui->actDeshacerApertura->setEnabled(!abriendo && m_recuperacion && m_recuperacion->hayReemplazado());
     ui->actCancelar->setEnabled(ocupado || exportando);
     ui->actNumeroRegistros->setEnabled(!ocupado || llenando);
     for (QAction *accion : {ui->actConectar, ui->actDesconectar, ui->actMySQLNativoScript, ui->actSQLRolCrear,
@@ -331,6 +338,11 @@ void TformMenuPrincipal::mostrarUltimaSQL(const QString &sentencia)
 QString TformMenuPrincipal::rutaUltimaSQL()
 {
     return carpetaDelPrograma() + QStringLiteral("/ultimasql.sql");
+}
+
+QString TformMenuPrincipal::carpetaRecuperacion()
+{
+    return carpetaDelPrograma() + QStringLiteral("/recuperacion");
 }
 
 bool TformMenuPrincipal::event(QEvent *event)
@@ -385,6 +397,11 @@ void TformMenuPrincipal::setVisible(bool visible)
         Mensajes::proteger([this] { FormShow(); });
     }
     QMainWindow::setVisible(visible);
+    // What could not be given back at start is said once, when the window shows.
+    if (visible && !m_avisoRecuperacion.isEmpty()) {
+        const QString aviso = std::exchange(m_avisoRecuperacion, QString());
+        QTimer::singleShot(0, this, [aviso] { Mensajes::mostrarInformacion(aviso); });
+    }
     if (visible && m_separadorGuardado > 0) {
         const int total = ui->Splitter1->height();
         ui->Splitter1->setSizes({m_separadorGuardado, std::max(40, total - m_separadorGuardado)});
@@ -398,9 +415,18 @@ void TformMenuPrincipal::closeEvent(QCloseEvent *event)
     // the program does not wait for a server that does not answer.
     Mensajes::proteger([this] { guardarGeometria(); });
     Mensajes::proteger([this] { FormClose(); });
+    m_recuperacion->terminar();
     if (m_ejecucion)
         m_ejecucion->cancelar();
     event->accept();
+}
+
+void TformMenuPrincipal::changeEvent(QEvent *event)
+{
+    // The user may go elsewhere for long, or not come back: the texts are kept now.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        m_recuperacion->guardarYa();
+    QMainWindow::changeEvent(event);
 }
 
 void TformMenuPrincipal::guardarGeometria()
@@ -459,6 +485,8 @@ void TformMenuPrincipal::FormCreate()
         // LF CR is the join of an executed statement: one break, not two.
         ui->txtSQLUltima->setText(conSaltosDelEditor(TextCodec::normalizeBreaks(TextFile::read(path), true)));
     }
+    // The editor's text as it was when the program last ended, however it ended.
+    m_avisoRecuperacion = m_recuperacion->restaurar(path);
 }
 
 void TformMenuPrincipal::FormShow()
@@ -525,6 +553,9 @@ void TformMenuPrincipal::actAbrirSQLExecute()
         m_carga->cancel();
     const QString antes = panel(1);
     m_carga = TextLoader::start(ui->txtSQL, ruta, false);
+    // A large file replaces the whole document: the text it replaces is kept aside.
+    if (m_carga->loading())
+        m_recuperacion->apartarReemplazado();
     connect(m_carga, &TextLoader::progress, this, [this](qint64 hecho, qint64 total) {
         ponerPanel(1, QStringLiteral("Abriendo… %1 %").arg(total > 0 ? hecho * 100 / total : 100));
     });
@@ -534,12 +565,20 @@ void TformMenuPrincipal::actAbrirSQLExecute()
             ponerPanel(1, antes);
         actualizarAcciones();
     };
-    connect(m_carga, &TextLoader::finished, this, alAcabar);
+    connect(m_carga, &TextLoader::finished, this, [this, alAcabar] {
+        alAcabar();
+        m_recuperacion->guardarYa();
+    });
     connect(m_carga, &TextLoader::failed, this, [alAcabar](const QString &mensaje) {
         alAcabar();
         Mensajes::mostrarError(mensaje);
     });
     actualizarAcciones();
+}
+
+void TformMenuPrincipal::actDeshacerAperturaExecute()
+{
+    m_recuperacion->restaurarReemplazado();
 }
 
 void TformMenuPrincipal::actGuardarSQLExecute()

@@ -10,6 +10,7 @@ class QMenu;
 class QTableView;
 class ComandosPlantillas;
 class Ejecucion;
+class Recuperacion;
 class SqlEditor;
 class Tmd;
 class TformBuscar;
@@ -52,6 +53,8 @@ public:
     void mostrarUltimaSQL(const QString &sentencia);
 
     static QString rutaUltimaSQL();
+    // Where the texts of the editor are kept between runs.
+    static QString carpetaRecuperacion();
 
     // Follows the data module: what it shows of the connection and whether it is busy.
     void enlazar(Tmd *modulo);
@@ -67,6 +70,7 @@ public:
     void actConectarExecute();
     void actDesconectarExecute();
     void actAbrirSQLExecute();
+    void actDeshacerAperturaExecute();
     void actGuardarSQLExecute();
     void actAcercaDeExecute();
     void actMySQLNativoScriptExecute();
@@ -83,6 +87,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The tool bars stay: no menu to hide them.
@@ -108,6 +113,8 @@ private:
     Tmd *m_modulo = nullptr;
     Ejecucion *m_ejecucion = nullptr;
     ComandosPlantillas *m_plantillas = nullptr;
+    Recuperacion *m_recuperacion = nullptr;
+    QString m_avisoRecuperacion;
     QPointer<TformBuscar> m_buscar;
     QPointer<TextLoader> m_carga;
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -56,6 +58,23 @@ inline void alAbrirseModal(std::function<void(QWidget *)> accion, int esperaMs =
         }
     });
     temporizador->start(20);
+}
+
+// Answers the next file dialog with a path, as a user typing it; an empty path cancels.
+inline void responderDialogoFichero(const QString &ruta, QString *titulo = nullptr)
+{
+    Ayudas::alAbrirseModal([ruta, titulo](QWidget *modal) {
+        auto *dialogo = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialogo);
+        if (titulo)
+            *titulo = dialogo->windowTitle();
+        if (ruta.isEmpty()) {
+            dialogo->reject();
+            return;
+        }
+        dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(ruta);
+        static_cast<QDialog *>(dialogo)->accept();
+    });
 }
 
 // A required environment variable of the test services.

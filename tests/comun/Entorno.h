@@ -12,6 +12,7 @@
 #include "comun/Ayudas.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -27,8 +28,11 @@ struct Programa
     std::unique_ptr<TformMenuPrincipal> ventana;
     std::unique_ptr<Tmd> modulo;
 
-    Programa()
+    // With no text kept from an earlier run, unless a test wants it.
+    explicit Programa(bool conTextoGuardado = false)
     {
+        if (!conTextoGuardado)
+            QDir(TformMenuPrincipal::carpetaRecuperacion()).removeRecursively();
         conexionActual = {};
         ventana = std::make_unique<TformMenuPrincipal>();
         formMenuPrincipal = ventana.get();

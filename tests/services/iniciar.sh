@@ -8,7 +8,12 @@ raiz=$(cd "$(dirname "$0")/../.." && pwd)
 entorno=$1
 dir=${TARVENIX_SERVICIOS:-$raiz/build/servicios}
 # A port nobody listens on, unless one is given: another run or server may hold any fixed one.
-puerto=${TARVENIX_TEST_PUERTO:-$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
+puerto_libre() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+puerto=${TARVENIX_TEST_PUERTO:-$(puerto_libre)}
+puerto_proxy=$(puerto_libre)
+control_proxy=$(puerto_libre)
 
 rm -rf "$dir/odbc" "$dir/home"
 mkdir -p "$dir/odbc" "$dir/home" "$dir/runtime"
@@ -22,6 +27,17 @@ CREATE USER IF NOT EXISTS 'tarvenix'@'localhost' IDENTIFIED BY 'clave-pruebas';
 GRANT ALL ON *.* TO 'tarvenix'@'127.0.0.1';
 GRANT ALL ON *.* TO 'tarvenix'@'localhost';
 SQL
+
+# A proxy in front of the server that the fault tests can freeze and cut.
+python3 "$raiz/tests/services/proxy_fallos.py" "$puerto_proxy" "$control_proxy" 127.0.0.1 "$puerto" \
+  >"$dir/proxy.log" 2>&1 &
+echo $! > "$dir/proxy.pid"
+for _ in $(seq 1 100); do
+  if python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', $control_proxy), 1)" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
 
 # The drivers as the packages registered them, wherever this system keeps them.
 controlador() {
@@ -43,6 +59,15 @@ Driver=MariaDB Unicode
 Description=MariaDB de pruebas
 SERVER=127.0.0.1
 PORT=$puerto
+DATABASE=tarvenix_test
+UID=tarvenix
+PWD=clave-pruebas
+
+[TarvenixMariaDBProxy]
+Driver=MariaDB Unicode
+Description=MariaDB de pruebas tras el proxy de fallos
+SERVER=127.0.0.1
+PORT=$puerto_proxy
 DATABASE=tarvenix_test
 UID=tarvenix
 PWD=clave-pruebas
@@ -75,6 +100,10 @@ export TARVENIX_MYSQL_USER=tarvenix
 export TARVENIX_MYSQL_PASSWORD=clave-pruebas
 export TARVENIX_MYSQL_DATABASE=tarvenix_test
 export TARVENIX_MYSQL_SOCKET=$dir/mariadb/mysqld.sock
+export TARVENIX_MARIADB_DIR=$dir/mariadb
+export TARVENIX_PROXY_PUERTO=$puerto_proxy
+export TARVENIX_PROXY_CONTROL=$control_proxy
+export TARVENIX_ODBC_PROXY=TarvenixMariaDBProxy
 export ODBCSYSINI=$dir/odbc
 export ODBCINI=$dir/odbc/usuario.odbc.ini
 export TARVENIX_ODBC_MARIADB=TarvenixMariaDB

@@ -4,6 +4,13 @@ set -uo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${TARVENIX_SERVICIOS:-$raiz/build/servicios}
 "$raiz/scripts/mariadb-temporal.sh" stop "$dir/mariadb"
+if [ -f "$dir/proxy.pid" ]; then
+  pid=$(cat "$dir/proxy.pid")
+  if grep -q proxy_fallos "/proc/$pid/cmdline" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+  fi
+  rm -f "$dir/proxy.pid"
+fi
 if [ -f "$dir/llavero.pid" ]; then
   pid=$(cat "$dir/llavero.pid")
   # Only if that process is still the keyring it started.

@@ -170,14 +170,16 @@ void TextLoader::loadAtOnce(QFile &file, bool stopAtNul)
 {
     const QByteArray bytes = file.readAll();
     const QByteArrayView text = textPart(bytes, stopAtNul);
+    // One step the user can undo: Ctrl+Z brings back the text the file replaced.
     if (TextCodec::isUtf8(text)) {
-        m_editor->loadBytes(text);
+        m_editor->setBytes(text);
     } else {
         QByteArray utf8;
         utf8.reserve(text.size() * 2);
         TextCodec::appendWindows1252AsUtf8(utf8, text);
-        m_editor->loadBytes(utf8);
+        m_editor->setBytes(utf8);
     }
+    m_editor->setCursorPosition(0, 0);
 }
 
 void TextLoader::startThread(const QString &path, bool stopAtNul, qint64 size)

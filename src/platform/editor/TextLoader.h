@@ -11,10 +11,11 @@
 
 class SqlEditor;
 
-// Loads a text file into an editor. A small file is in when start() returns; a larger
-// one fills a new document on a thread of its own while the editor keeps its text,
-// read-only, and the window goes on working; the editor then shows the new document
-// in one step. A failed or cancelled load leaves the editor's text as it was.
+// Loads a text file into an editor. A small file is in when start() returns, as one
+// step the user can undo; a larger one fills a new document on a thread of its own
+// while the editor keeps its text, read-only, and the window goes on working; the
+// editor then shows the new document in one step. A failed or cancelled load leaves
+// the editor's text as it was.
 // The file reads as UTF-8 when its bytes are valid UTF-8, else as Windows-1252.
 class TextLoader : public QObject
 {

@@ -1,0 +1,164 @@
+#include "Recuperacion.h"
+
+#include "platform/TextCodec.h"
+#include "platform/editor/SqlEditor.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// A piece of a Scintilla document, read where it lies: the gap moves only within it.
+QByteArrayView pieza(SqlEditor *editor, qsizetype desde, qsizetype largo)
+{
+    const auto *datos = reinterpret_cast<const char *>(editor->SendScintilla(
+        QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(desde), static_cast<long>(largo)));
+    return QByteArrayView(datos, largo);
+}
+
+qsizetype largo(SqlEditor *editor)
+{
+    return qsizetype(editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+}
+
+} // namespace
+
+Recuperacion::Recuperacion(const QString &carpeta, SqlEditor *editor, SqlEditor *ultima, QObject *parent)
+    : QObject(parent), m_almacen(carpeta), m_editor(editor), m_ultima(ultima)
+{
+    m_espera.setSingleShot(true);
+    m_espera.setInterval(kEsperaMs);
+    connect(&m_espera, &QTimer::timeout, this, &Recuperacion::guardarYa);
+    m_piezas.setInterval(0);
+    connect(&m_piezas, &QTimer::timeout, this, &Recuperacion::copiarPieza);
+    // The save point marks the last copy: leaving it is the change that starts the wait.
+    for (SqlEditor *e : {editor, ultima})
+        connect(e, &QsciScintilla::modificationChanged, this, &Recuperacion::alCambiar);
+    connect(&m_almacen, &RecoveryStore::writeFailed, this, [this](const QString &mensaje) {
+        emit aviso(QStringLiteral("No se pudo guardar la copia del texto del editor: ") + mensaje);
+    });
+}
+
+void Recuperacion::alCambiar(bool modificado)
+{
+    if (!modificado)
+        return;
+    if (m_copiando)
+        m_cambioDuranteCopia = true;
+    // A stream of keys does not put the copy off: it is at most this far behind.
+    if (!m_espera.isActive())
+        m_espera.start();
+}
+
+QString Recuperacion::restaurar(const QString &rutaUltimaSQL)
+{
+    QString problema;
+    const std::optional<RecoveryStore::Texts> textos = m_almacen.recover(&problema);
+    if (!textos)
+        return problema;
+    m_editor->setBytes(textos->editor);
+    m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+    m_editor->setCursorPosition(textos->line, textos->index);
+    m_editor->setModified(false);
+    const QFileInfo ultimaSQL(rutaUltimaSQL);
+    if (!ultimaSQL.exists() || ultimaSQL.lastModified() < QFileInfo(m_almacen.path()).lastModified()) {
+        m_ultima->setBytes(textos->last);
+        m_ultima->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
+        m_ultima->setModified(false);
+    }
+    m_reemplazado = textos->replaced;
+    if (!m_reemplazado.isEmpty())
+        emit reemplazadoCambiado();
+    return problema;
+}
+
+void Recuperacion::guardarYa()
+{
+    m_espera.stop();
+    if (!m_editor || !m_ultima)
+        return;
+    if (m_copiando) {
+        // A copy under way is finished first; the change after it starts another.
+        m_cambioDuranteCopia = true;
+        return;
+    }
+    m_copiando = true;
+    m_cambioDuranteCopia = false;
+    m_copiados = 0;
+    m_copia.clear();
+    m_editor->setModified(false);
+    m_ultima->setModified(false);
+    const qsizetype total = largo(m_editor);
+    m_copia.reserve(total);
+    if (total <= kPiezaBytes) {
+        m_copia.append(m_editor->bytes());
+        enviar();
+        return;
+    }
+    m_piezas.start();
+}
+
+void Recuperacion::copiarPieza()
+{
+    const qsizetype total = largo(m_editor);
+    if (m_cambioDuranteCopia) {
+        // The text changed under the copy: it starts again from the beginning.
+        m_piezas.stop();
+        m_copiando = false;
+        guardarYa();
+        return;
+    }
+    const qsizetype n = std::min(kPiezaBytes, total - m_copiados);
+    m_copia.append(pieza(m_editor, m_copiados, n));
+    m_copiados += n;
+    if (m_copiados >= total) {
+        m_piezas.stop();
+        enviar();
+    }
+}
+
+void Recuperacion::enviar()
+{
+    RecoveryStore::Texts textos;
+    textos.editor = std::exchange(m_copia, {});
+    m_editor->getCursorPosition(&textos.line, &textos.index);
+    textos.last = m_ultima->bytes().toByteArray();
+    textos.replaced = m_reemplazado;
+    m_almacen.save(std::move(textos));
+    m_copiando = false;
+    if (m_cambioDuranteCopia && !m_espera.isActive())
+        m_espera.start();
+}
+
+void Recuperacion::terminar()
+{
+    m_piezas.stop();
+    m_espera.stop();
+    m_copiando = false;
+    if (m_editor && m_ultima) {
+        RecoveryStore::Texts textos;
+        textos.editor = m_editor->bytes().toByteArray();
+        m_editor->getCursorPosition(&textos.line, &textos.index);
+        textos.last = m_ultima->bytes().toByteArray();
+        textos.replaced = m_reemplazado;
+        m_almacen.save(std::move(textos));
+    }
+    m_almacen.flush();
+}
+
+void Recuperacion::apartarReemplazado()
+{
+    // The editor keeps its text, read-only, while the new file loads: it is copied now.
+    m_reemplazado = m_editor->bytes().toByteArray();
+    guardarYa();
+    emit reemplazadoCambiado();
+}
+
+void Recuperacion::restaurarReemplazado()
+{
+    if (m_reemplazado.isEmpty())
+        return;
+    m_editor->setBytes(std::exchange(m_reemplazado, {}));
+    m_editor->setCursorPosition(0, 0);
+    emit reemplazadoCambiado();
+    guardarYa();
+}

@@ -1,0 +1,199 @@
+#include "RecoveryStore.h"
+
+#include "Error.h"
+#include "SafeFile.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+namespace {
+
+const QByteArray kHeader = QByteArrayLiteral("Tarvenix recuperaci\xC3\xB3n ");
+constexpr int kVersion = 1;
+const QString kSuffix = QStringLiteral(".recuperacion");
+
+void appendPart(QByteArray &out, const char *name, const QByteArray &bytes)
+{
+    out += name;
+    out += ' ';
+    out += QByteArray::number(bytes.size());
+    out += '\n';
+    out += bytes;
+    out += '\n';
+}
+
+// Reads "name length\n<bytes>\n" at pos.
+std::optional<QByteArray> readPart(const QByteArray &in, qsizetype &pos, const QByteArray &name)
+{
+    const qsizetype eol = in.indexOf('\n', pos);
+    if (eol < 0)
+        return std::nullopt;
+    const QList<QByteArray> words = in.mid(pos, eol - pos).split(' ');
+    bool ok = false;
+    const qsizetype length = words.size() == 2 && words[0] == name ? words[1].toLongLong(&ok) : -1;
+    if (!ok || length < 0 || eol + 1 + length + 1 > in.size() || in[eol + 1 + length] != '\n')
+        return std::nullopt;
+    pos = eol + 1 + length + 1;
+    return in.mid(eol + 1, length);
+}
+
+} // namespace
+
+RecoveryStore::RecoveryStore(const QString &folder, QObject *parent) : QObject(parent), m_folder(folder)
+{
+    m_writer.start([this](const BackgroundTask::Context &task) { writeLoop(task); });
+}
+
+RecoveryStore::~RecoveryStore()
+{
+    flush();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_writer.wait();
+}
+
+QByteArray RecoveryStore::encode(const Texts &texts)
+{
+    QByteArray out = kHeader + QByteArray::number(kVersion) + '\n';
+    appendPart(out, "editor", texts.editor);
+    appendPart(out, "cursor", QByteArray::number(texts.line) + ' ' + QByteArray::number(texts.index));
+    appendPart(out, "ultima", texts.last);
+    appendPart(out, "reemplazado", texts.replaced);
+    out += "sha256 " + QCryptographicHash::hash(out, QCryptographicHash::Sha256).toHex() + '\n';
+    return out;
+}
+
+std::optional<RecoveryStore::Texts> RecoveryStore::decode(const QByteArray &bytes, bool *newer)
+{
+    if (newer)
+        *newer = false;
+    const qsizetype headerEnd = bytes.indexOf('\n');
+    if (!bytes.startsWith(kHeader) || headerEnd < 0)
+        return std::nullopt;
+    bool ok = false;
+    const int version = bytes.mid(kHeader.size(), headerEnd - kHeader.size()).toInt(&ok);
+    if (!ok || version != kVersion) {
+        if (newer)
+            *newer = ok && version > kVersion;
+        return std::nullopt;
+    }
+    const qsizetype hashAt = bytes.lastIndexOf("sha256 ");
+    if (hashAt < 0 || bytes.mid(hashAt + 7).trimmed()
+                          != QCryptographicHash::hash(bytes.left(hashAt), QCryptographicHash::Sha256).toHex())
+        return std::nullopt;
+    qsizetype pos = headerEnd + 1;
+    const auto editor = readPart(bytes, pos, "editor");
+    const auto cursor = readPart(bytes, pos, "cursor");
+    const auto last = readPart(bytes, pos, "ultima");
+    const auto replaced = readPart(bytes, pos, "reemplazado");
+    if (!editor || !cursor || !last || !replaced || pos != hashAt)
+        return std::nullopt;
+    Texts texts;
+    texts.editor = *editor;
+    texts.last = *last;
+    texts.replaced = *replaced;
+    const QList<QByteArray> at = cursor->split(' ');
+    texts.line = at.value(0).toInt();
+    texts.index = at.value(1).toInt();
+    return texts;
+}
+
+std::optional<RecoveryStore::Texts> RecoveryStore::recover(QString *problem)
+{
+    QDir dir(m_folder);
+    if (!dir.exists() && dir.mkpath(QStringLiteral(".")))
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QStringList problems;
+    std::optional<Texts> found;
+    // Newest first: the last instance to end has the text the user saw last.
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Time);
+    for (const QFileInfo &file : files) {
+        auto lock = std::make_unique<QLockFile>(file.absoluteFilePath() + QStringLiteral(".lock"));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0))
+            continue; // a running instance holds it
+        QFile in(file.absoluteFilePath());
+        bool newer = false;
+        std::optional<Texts> texts;
+        if (in.open(QIODevice::ReadOnly))
+            texts = decode(in.readAll(), &newer);
+        in.close();
+        if (!texts) {
+            // Kept aside, never lost: another version may read it.
+            const QString aside = file.absoluteFilePath() + QStringLiteral(".apartado-")
+                                  + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+            QFile::rename(file.absoluteFilePath(), aside);
+            problems << (newer ? QStringLiteral("El texto guardado por una versión más reciente del programa no se "
+                                                "ha recuperado; queda en %1.")
+                               : QStringLiteral("El texto guardado del editor estaba dañado y no se ha recuperado; "
+                                                "queda en %1."))
+                            .arg(QDir::toNativeSeparators(aside));
+            lock->unlock();
+            continue;
+        }
+        m_path = file.absoluteFilePath();
+        m_lock = std::move(lock);
+        found = texts;
+        break;
+    }
+    if (m_path.isEmpty()) {
+        m_path = dir.absoluteFilePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + kSuffix);
+        m_lock = std::make_unique<QLockFile>(m_path + QStringLiteral(".lock"));
+        m_lock->tryLock(0);
+    }
+    if (problem)
+        *problem = problems.join(u'\n');
+    return found;
+}
+
+void RecoveryStore::save(Texts texts)
+{
+    QByteArray bytes = encode(texts);
+    {
+        const std::lock_guard lock(m_mutex);
+        m_pending = std::move(bytes);
+    }
+    m_changed.notify_all();
+}
+
+void RecoveryStore::flush()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return (!m_pending && !m_writing) || m_stop; });
+}
+
+void RecoveryStore::writeLoop(const BackgroundTask::Context &task)
+{
+    QString lastFailure;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_pending || m_stop; });
+        if (!m_pending)
+            return;
+        const QByteArray bytes = *std::exchange(m_pending, std::nullopt);
+        const QString path = m_path;
+        m_writing = true;
+        lock.unlock();
+        QString failure;
+        try {
+            if (!path.isEmpty())
+                SafeFile::save(path, bytes, SafeFile::Access::Private);
+        } catch (const Error &e) {
+            failure = e.message();
+        }
+        // Said once, not at every save that fails the same way.
+        if (!failure.isEmpty() && failure != lastFailure)
+            task.reply([this, failure] { emit writeFailed(failure); });
+        lastFailure = failure;
+        lock.lock();
+        m_writing = false;
+        m_changed.notify_all();
+    }
+}

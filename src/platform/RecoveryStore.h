@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Async.h"
+
+#include <QByteArray>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// Keeps the editor's texts across exits, crashes, kills and power cuts: one file per
+// running instance in a folder of its own, replaced as a whole on a thread of its own,
+// readable by the user only. A lock file beside it marks the instance that owns it, so
+// two instances never write each other's file; at start an instance takes over the
+// newest file that no running instance holds.
+class RecoveryStore : public QObject
+{
+    Q_OBJECT
+public:
+    struct Texts
+    {
+        QByteArray editor;   // UTF-8, line breaks as they were
+        int line = 0;        // the caret
+        int index = 0;
+        QByteArray last;     // the last statement's memo
+        QByteArray replaced; // what opening a file replaced, until it is put back or dropped
+    };
+
+    explicit RecoveryStore(const QString &folder, QObject *parent = nullptr);
+    ~RecoveryStore() override; // waits for the last write
+
+    // Takes over the newest file no running instance holds, or starts a new one. Its
+    // texts, when it had some; a file that cannot be read back (damaged, from a newer
+    // version) is set aside and *problem says so.
+    std::optional<Texts> recover(QString *problem);
+
+    // Writes texts in the background; a newer save replaces one not yet written.
+    void save(Texts texts);
+    // Waits until what was saved is on disk.
+    void flush();
+
+    QString path() const { return m_path; }
+    // The bytes of a file for texts, and back; nullopt for a damaged or newer file.
+    static QByteArray encode(const Texts &texts);
+    static std::optional<Texts> decode(const QByteArray &bytes, bool *newer = nullptr);
+
+signals:
+    // A write failed (a full disk); the file on disk keeps the last texts written.
+    void writeFailed(const QString &message);
+
+private:
+    void writeLoop(const BackgroundTask::Context &task);
+
+    QString m_folder;
+    QString m_path;
+    std::unique_ptr<QLockFile> m_lock;
+    // Lock rule: m_pending, m_writing and m_stop are read and written under m_mutex.
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<QByteArray> m_pending;
+    bool m_writing = false;
+    bool m_stop = false;
+    BackgroundTask m_writer{this};
+};

@@ -1,0 +1,218 @@
+// The editor's text is never lost: the recovery store across runs and instances, a
+// damaged or newer file, a full disk; opening a file over typed text, then undoing it.
+#include "comun/Ayudas.h"
+#include "comun/DiscoLleno.h"
+#include "comun/Dialogo.h"
+#include "comun/Entorno.h"
+
+#include "app/Recuperacion.h"
+#include "platform/RecoveryStore.h"
+#include "platform/editor/SqlEditor.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace {
+
+RecoveryStore::Texts textos(const QByteArray &editor, const QByteArray &ultima = {})
+{
+    RecoveryStore::Texts t;
+    t.editor = editor;
+    t.last = ultima;
+    t.line = 1;
+    t.index = 2;
+    return t;
+}
+
+} // namespace
+
+class PruebaRecuperacion : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() { prepararAplicacion(*qApp); }
+
+    // What one run saved, the next takes over, with the caret; its file is the user's alone.
+    void unaEjecucionLeDevuelveSuTextoALaSiguiente()
+    {
+        const QString carpeta = m_dir.filePath(QStringLiteral("una"));
+        const QByteArray texto("SELECT 'a\xC3\xB1o'\r\n\r\nUPDATE t\nSET x = '\xC2\xA0'\r");
+        QString ruta;
+        {
+            RecoveryStore primera(carpeta);
+            QVERIFY(!primera.recover(nullptr));
+            primera.save(textos(texto, "SELECT 1"));
+            primera.flush();
+            ruta = primera.path();
+            struct stat datos{};
+            QCOMPARE(stat(QFile::encodeName(ruta).constData(), &datos), 0);
+            QCOMPARE(int(datos.st_mode & 0777), 0600);
+        }
+        RecoveryStore segunda(carpeta);
+        QString problema;
+        const auto devuelto = segunda.recover(&problema);
+        QVERIFY(devuelto);
+        QCOMPARE(problema, QString());
+        QCOMPARE(devuelto->editor, texto);
+        QCOMPARE(devuelto->last, QByteArray("SELECT 1"));
+        QCOMPARE(devuelto->line, 1);
+        QCOMPARE(devuelto->index, 2);
+        QCOMPARE(segunda.path(), ruta);
+    }
+
+    // Two instances at once never write each other's file; the one that ends first is
+    // what the next start gets, while the other still runs.
+    void dosInstanciasNoSePisan()
+    {
+        const QString carpeta = m_dir.filePath(QStringLiteral("dos"));
+        RecoveryStore primera(carpeta);
+        primera.recover(nullptr);
+        primera.save(textos("de la primera"));
+        primera.flush();
+        {
+            RecoveryStore segunda(carpeta);
+            QVERIFY(!segunda.recover(nullptr));
+            QVERIFY(segunda.path() != primera.path());
+            segunda.save(textos("de la segunda"));
+            segunda.flush();
+        }
+        RecoveryStore tercera(carpeta);
+        const auto devuelto = tercera.recover(nullptr);
+        QVERIFY(devuelto);
+        QCOMPARE(devuelto->editor, QByteArray("de la segunda"));
+        QCOMPARE(RecoveryStore::decode(Ayudas::leerBytes(primera.path()))->editor, QByteArray("de la primera"));
+    }
+
+    // A file cut short, changed by hand or written by a newer version is set aside, not
+    // lost, and the start goes on with what it says.
+    void ficheroIlegibleSeAparta_data()
+    {
+        QTest::addColumn<QByteArray>("contenido");
+        QTest::addColumn<QString>("aviso");
+        const QByteArray bueno = RecoveryStore::encode(textos("SELECT 1"));
+        QTest::newRow("cortado") << bueno.left(bueno.size() / 2) << "dañado";
+        QByteArray cambiado = bueno;
+        cambiado.replace("SELECT 1", "SELECT 2");
+        QTest::newRow("cambiado") << cambiado << "dañado";
+        QByteArray nuevo = bueno;
+        nuevo.replace("recuperaci\xC3\xB3n 1", "recuperaci\xC3\xB3n 7");
+        QTest::newRow("versión más reciente") << nuevo << "versión más reciente";
+        QTest::newRow("vacío") << QByteArray() << "dañado";
+    }
+    void ficheroIlegibleSeAparta()
+    {
+        QFETCH(QByteArray, contenido);
+        QFETCH(QString, aviso);
+        QTemporaryDir carpeta;
+        const QString ruta = carpeta.filePath(QStringLiteral("viejo.recuperacion"));
+        Ayudas::escribirBytes(ruta, contenido);
+        RecoveryStore almacen(carpeta.path());
+        QString problema;
+        QVERIFY(!almacen.recover(&problema));
+        QVERIFY2(problema.contains(aviso), qPrintable(problema));
+        QVERIFY(!QFileInfo::exists(ruta));
+        const QStringList apartados = QDir(carpeta.path()).entryList({QStringLiteral("viejo.recuperacion.apartado-*")});
+        QCOMPARE(apartados.size(), 1);
+        QCOMPARE(Ayudas::leerBytes(carpeta.filePath(apartados[0])), contenido);
+        QVERIFY(almacen.path() != ruta);
+    }
+
+    // On a full disk the last copy written stays whole and the failure is said once.
+    void discoLlenoConservaLaUltimaCopia()
+    {
+        DiscoLleno disco("size=1m");
+        if (!disco.montado())
+            QSKIP(qPrintable(disco.motivo()));
+        RecoveryStore almacen(disco.ruta(QStringLiteral("recuperacion")));
+        almacen.recover(nullptr);
+        almacen.save(textos("lo que había"));
+        almacen.flush();
+        const QByteArray antes = Ayudas::leerBytes(almacen.path());
+        disco.llenar();
+        QSignalSpy fallos(&almacen, &RecoveryStore::writeFailed);
+        for (int i = 0; i < 3; ++i) {
+            almacen.save(textos(QByteArray(400 * 1024, char('a' + i))));
+            almacen.flush();
+        }
+        QTRY_COMPARE(fallos.size(), 1);
+        QVERIFY2(fallos[0][0].toString().contains(QString::fromLocal8Bit(std::strerror(ENOSPC))),
+                 qPrintable(fallos[0][0].toString()));
+        QCOMPARE(Ayudas::leerBytes(almacen.path()), antes);
+    }
+
+    // The window gives back at start what the editor held when the program last ended.
+    void laVentanaDevuelveElTextoAlArrancar()
+    {
+        QFile::remove(TformMenuPrincipal::rutaUltimaSQL());
+        {
+            Programa p;
+            p.ventana->txtSQL()->setText(QStringLiteral("SELECT 'guardado'\r\nFROM t"));
+            p.ventana->txtSQL()->setCursorPosition(1, 3);
+            // The copy is made a moment after the change, without closing anything.
+            QTest::qWait(Recuperacion::kEsperaMs + 500);
+        }
+        Programa p(true);
+        QCOMPARE(p.ventana->txtSQL()->bytes(), QByteArrayView("SELECT 'guardado'\r\nFROM t"));
+        int linea = 0, columna = 0;
+        p.ventana->txtSQL()->getCursorPosition(&linea, &columna);
+        QCOMPARE(linea, 1);
+        QCOMPARE(columna, 3);
+        // Restoring is not an edit to undo.
+        QVERIFY(!p.ventana->txtSQL()->isUndoAvailable());
+    }
+
+    // Opening a file over typed text: Ctrl+Z brings the text back.
+    void abrirSobreTextoEscritoSeDeshace()
+    {
+        const QString ruta = m_dir.filePath(QStringLiteral("pequeno.sql"));
+        Ayudas::escribirBytes(ruta, "SELECT 'del fichero'");
+        Programa p;
+        SqlEditor *editor = p.ventana->txtSQL();
+        editor->setFocus();
+        QTest::keyClicks(editor, "SELECT 'escrito'");
+        Ayudas::responderDialogoFichero(ruta);
+        p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
+        QTRY_COMPARE(editor->bytes(), QByteArrayView("SELECT 'del fichero'"));
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->bytes(), QByteArrayView("SELECT 'escrito'"));
+    }
+
+    // A large file fills a new document: the text it replaced comes back with "Deshacer
+    // apertura", also after the program has ended in between.
+    void deshacerAperturaDeUnFicheroGrande()
+    {
+        const QString ruta = m_dir.filePath(QStringLiteral("grande.sql"));
+        Ayudas::escribirBytes(ruta, QByteArray(3 * 1024 * 1024, 'g'));
+        {
+            Programa p;
+            SqlEditor *editor = p.ventana->txtSQL();
+            editor->setText(QStringLiteral("SELECT 'mi texto'"));
+            QAction *deshacer = p.ventana->accion(QStringLiteral("actDeshacerApertura"));
+            QVERIFY(!deshacer->isEnabled());
+            Ayudas::responderDialogoFichero(ruta);
+            p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->isReadOnly(), 30000);
+            QCOMPARE(editor->bytes().size(), 3 * 1024 * 1024);
+            QVERIFY(deshacer->isEnabled());
+            p.ventana->close();
+        }
+        Programa p(true);
+        QCOMPARE(p.ventana->txtSQL()->bytes().size(), 3 * 1024 * 1024);
+        QAction *deshacer = p.ventana->accion(QStringLiteral("actDeshacerApertura"));
+        QVERIFY(deshacer->isEnabled());
+        deshacer->trigger();
+        QCOMPARE(p.ventana->txtSQL()->bytes(), QByteArrayView("SELECT 'mi texto'"));
+        QVERIFY(!deshacer->isEnabled());
+    }
+};
+
+QTEST_MAIN(PruebaRecuperacion)
+#include "tst_recuperacion.moc"
