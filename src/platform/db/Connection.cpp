@@ -214,12 +214,14 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
             if (Clock::now() >= nextCheck) {
                 const std::shared_ptr<Session> session = g->session;
                 lock.unlock();
-                LinkCheck state = LinkCheck::Answering;
+                LinkCheck state = LinkCheck::Flowing;
                 try {
                     state = session->checkLink();
                 } catch (...) {
                 }
                 failedChecks = state == LinkCheck::NoAnswer ? failedChecks + 1 : 0;
+                // A server that answered is asked again only after a while; silence is
+                // looked at again soon.
                 // A server that does not know the session, or no answer twice in a row:
                 // the blocked call is ended so the worker can report the lost link.
                 if (state == LinkCheck::Gone || failedChecks >= 2)

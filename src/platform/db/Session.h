@@ -50,7 +50,8 @@ struct Timeouts
 
 // What a look at a silent link finds.
 enum class LinkCheck {
-    Answering, // data flows, or the server answers and still runs the session's request
+    Flowing,   // data arrived a moment ago
+    Answering, // the server answers and still runs the session's request
     NoAnswer,  // the server could not be reached this time
     Gone,      // the server answers but no longer knows the session
 };
@@ -81,7 +82,7 @@ public:
     // lost afterwards. False when the kind has no such means.
     virtual bool kill() { return false; }
     // Asked now and then while a request has run a long time.
-    virtual LinkCheck checkLink() { return LinkCheck::Answering; }
+    virtual LinkCheck checkLink() { return LinkCheck::Flowing; }
     // Makes a call blocked on the link return with an error.
     virtual void abortLink() {}
     // After a cancel, puts the session back in a state to take the next statement.

@@ -356,8 +356,12 @@ void MySqlScript::execute()
                     });
                 } catch (const DbError &e) {
                     done = b.first + std::min<qint64>(results, b.size());
-                    if (c.cancel().requested)
+                    if (c.cancel().requested) {
+                        // A stop that had to end the session leaves it lost.
+                        if (e.connectionLost())
+                            c.sessionLost();
                         return;
+                    }
                     const int failing = int(std::min<qint64>(results, b.size() - 1));
                     DbError error = e;
                     // The server quotes the rest of a request from a syntax error on, other

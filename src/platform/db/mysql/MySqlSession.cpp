@@ -3,6 +3,7 @@
 #include "platform/db/RowStore.h"
 
 #include <mysql.h>
+#include <errmsg.h>
 #include <mysqld_error.h>
 
 #include <netinet/in.h>
@@ -138,7 +139,13 @@ MYSQL *MySqlSession::connect(int timeoutSeconds) const
     if (!mysql_real_connect(mysql, host.isEmpty() ? nullptr : host.constData(), user.constData(), password.constData(),
                             database.isEmpty() ? nullptr : database.constData(), static_cast<unsigned>(m_settings.port),
                             nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
-        const DbError error = errorOf(mysql, DbError::Step::Conectar);
+        DbError error = errorOf(mysql, DbError::Step::Conectar);
+        // Taken, but never answered within the time-out: said so before the client's text.
+        if (error.nativeCode() == CR_SERVER_LOST)
+            error = DbError(QStringLiteral("SQL Error: El servidor no respondió en %1 s (%2)")
+                                .arg(connectTimeout)
+                                .arg(QString::fromUtf8(mysql_error(mysql))),
+                            error.category(), error.nativeCode(), error.sqlState(), error.step());
         mysql_close(mysql);
         throw error;
     }
@@ -185,9 +192,13 @@ bool MySqlSession::alive()
 {
     if (!m_mysql)
         return false;
+    // A link the client library found broken has no socket left.
+    const int socket = int(mysql_get_socket(m_mysql));
+    if (socket < 0)
+        return false;
     // Nothing is due from the server between requests: anything to read means it
     // closed the session (a restart, its idle time-out, a KILL).
-    pollfd p{int(mysql_get_socket(m_mysql)), POLLIN | POLLRDHUP, 0};
+    pollfd p{socket, POLLIN | POLLRDHUP, 0};
     if (poll(&p, 1, 0) > 0)
         return false;
     // After a long pause, a link that died quietly (a sleeping laptop, a router that
@@ -241,10 +252,10 @@ LinkCheck MySqlSession::checkLink()
     {
         const std::lock_guard lock(m_socketLock);
         if (m_socket < 0 || id == 0)
-            return LinkCheck::Answering;
+            return LinkCheck::Flowing;
         const qint64 silence = silenceMs(m_socket);
         if (silence >= 0 && silence < kSilenceSeconds * 1000)
-            return LinkCheck::Answering;
+            return LinkCheck::Flowing;
     }
     // Long silence is normal while a statement works; the server tells whether it still
     // runs this session's request.

@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QStringEncoder>
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -118,6 +119,27 @@ qsizetype piece(const SQLWCHAR *buffer, SQLLEN indicator, qsizetype room)
     return indicator / SQLLEN(sizeof(SQLWCHAR));
 }
 
+// A value of the data source's own definition, user or system; empty when missing.
+QString dsnValue(const QString &dsn, const char *key)
+{
+    char buffer[512] = {};
+    const int length = SQLGetPrivateProfileString(dsn.toUtf8().constData(), key, "", buffer, int(sizeof buffer),
+                                                  "odbc.ini");
+    return QString::fromUtf8(buffer, std::clamp(length, 0, int(sizeof buffer) - 1));
+}
+
+// A value as a connection string takes it: as it is when it can be, else in braces
+// with a closing brace doubled (not every driver reads braces).
+QString braced(const QString &value)
+{
+    static const QString special = QStringLiteral(";{}= ");
+    if (std::none_of(value.begin(), value.end(), [](QChar c) { return special.contains(c); }))
+        return value;
+    QString v = value;
+    v.replace(u'}', QStringLiteral("}}"));
+    return u'{' + v + u'}';
+}
+
 } // namespace
 
 OdbcSession::OdbcSession(QString dsn, QString user, QString password, Timeouts timeouts)
@@ -159,17 +181,37 @@ void *OdbcSession::connectHandle(void *env, int timeoutSeconds) const
     SQLHDBC dbc = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
         throw diagnostics(SQL_HANDLE_ENV, env, QStringLiteral("ODBC"), DbError::Step::Conectar);
-    // The login time-out covers the server's first answer; the driver may also honour a
-    // time-out for requests on the connection, which only bounds sends to a dead peer.
-    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(std::max(1, timeoutSeconds))), 0);
-    std::vector<SQLWCHAR> dsn = wideBuffer(m_dsn);
-    std::vector<SQLWCHAR> user = wideBuffer(m_user);
-    std::vector<SQLWCHAR> password = wideBuffer(m_password);
-    const SQLRETURN rc = SQLConnectW(dbc, dsn.data(), SQLSMALLINT(m_dsn.size()), user.data(), SQLSMALLINT(m_user.size()),
-                                     password.data(), SQLSMALLINT(m_password.size()));
+    const int timeout = std::max(1, timeoutSeconds);
+    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeout)), 0);
+    // The user and password given win over the data source's; empty ones leave its own.
+    QString text = QStringLiteral("DSN=") + braced(m_dsn);
+    if (!m_user.isEmpty())
+        text += QStringLiteral(";UID=") + braced(m_user);
+    if (!m_password.isEmpty())
+        text += QStringLiteral(";PWD=") + braced(m_password);
+    // The MariaDB and MySQL drivers wait for the server's first answer only as long as
+    // their own keys say, whatever the login time-out; a data source's own value wins.
+    const QString driver = dsnValue(m_dsn, "Driver").toLower();
+    if (driver.contains(QLatin1String("maria")) || driver.contains(QLatin1String("mysql"))
+        || driver.contains(QLatin1String("maodbc")) || driver.contains(QLatin1String("myodbc"))) {
+        if (dsnValue(m_dsn, "CONN_TIMEOUT").isEmpty())
+            text += QStringLiteral(";CONN_TIMEOUT=%1").arg(timeout);
+        if (dsnValue(m_dsn, "WRITE_TIMEOUT").isEmpty())
+            text += QStringLiteral(";WRITE_TIMEOUT=45");
+    }
+    std::vector<SQLWCHAR> connection = wideBuffer(text);
+    SQLWCHAR completed[1024];
+    SQLSMALLINT completedLength = 0;
+    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, connection.data(), SQLSMALLINT(text.size()), completed,
+                                           SQLSMALLINT(std::size(completed)), &completedLength, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
-        const DbError error = diagnostics(SQL_HANDLE_DBC, dbc, QStringLiteral("No se pudo conectar con %1").arg(m_dsn),
-                                          DbError::Step::Conectar);
+        DbError error = diagnostics(SQL_HANDLE_DBC, dbc, QStringLiteral("No se pudo conectar con %1").arg(m_dsn),
+                                    DbError::Step::Conectar);
+        // Taken, but never answered within the time-out (the MySQL family's code, or the
+        // login time-out's SQLSTATE): said so before the driver's text.
+        if ((error.connectionLost() && error.nativeCode() == 2013) || error.sqlState() == QLatin1String("HYT00"))
+            error = DbError(QStringLiteral("El servidor no respondió en %1 s (%2)").arg(timeout).arg(error.message()),
+                            error.category(), error.nativeCode(), error.sqlState(), error.step());
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         throw error;
     }

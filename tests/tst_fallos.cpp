@@ -1,0 +1,364 @@
+// Links and servers that fail, for real: a proxy between the program and the test server
+// that freezes or cuts the link, a server stopped, killed and started again, a script
+// cancelled at random moments. Nothing hangs, nothing read is lost, and the next
+// statement works.
+#include "comun/Ayudas.h"
+#include "comun/Dialogo.h"
+#include "comun/Entorno.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/mysql/MySqlScript.h"
+#include "platform/db/odbc/OdbcConnection.h"
+#include "platform/editor/SqlEditor.h"
+#include "query/Ejecucion.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTableView>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Tells the proxy what to do with the link: "pasar", "congelar" or "cortar".
+void proxy(const char *orden)
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in direccion{};
+    direccion.sin_family = AF_INET;
+    direccion.sin_port = htons(quint16(Ayudas::servicio("TARVENIX_PROXY_CONTROL").toInt()));
+    direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr *>(&direccion), sizeof direccion) != 0)
+        qFatal("El proxy de fallos no responde");
+    const QByteArray linea = QByteArray(orden) + '\n';
+    (void)!::write(s, linea.constData(), size_t(linea.size()));
+    char respuesta[8] = {};
+    (void)!::read(s, respuesta, sizeof respuesta);
+    ::close(s);
+}
+
+// Puts the link back however a test ends.
+struct ProxyAbierto
+{
+    ~ProxyAbierto() { proxy("pasar"); }
+};
+
+enum class Tipo { MySQL, ODBC };
+
+// Connects the data module through the proxy: the error, or empty text.
+QString conectarPorProxy(Tipo tipo)
+{
+    conexionActual = {};
+    conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
+    conexionActual.tipoBD = QStringLiteral("MySQL");
+    if (tipo == Tipo::MySQL) {
+        conexionActual.nativoMySQL = true;
+        return esperarConexion([] {
+            md->conectarNativoMySQL(QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
+                                    Ayudas::servicio("TARVENIX_MYSQL_DATABASE"), Ayudas::servicio("TARVENIX_MYSQL_USER"),
+                                    Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"),
+                                    Ayudas::servicio("TARVENIX_PROXY_PUERTO").toInt());
+        });
+    }
+    conexionActual.conexionODBC = true;
+    conexionActual.odbc = Ayudas::servicio("TARVENIX_ODBC_PROXY");
+    return esperarConexion([] {
+        md->conectarODBC(conexionActual.odbc, conexionActual.usuario, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+    });
+}
+
+void lanzar(const QString &texto)
+{
+    formMenuPrincipal->txtSQL()->setText(texto);
+    formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+}
+
+QStringList ejecutar(const QString &texto)
+{
+    Recolector cajas;
+    lanzar(texto);
+    if (!esperarLibre(60000))
+        return {QStringLiteral("la sentencia no terminó")};
+    return cajas.textos;
+}
+
+qint64 filasEnRejilla()
+{
+    return formMenuPrincipal->grid()->model()->rowCount();
+}
+
+// The test server, as the test services run it.
+void servidor(const char *accion)
+{
+    const QString dir = Ayudas::servicio("TARVENIX_MARIADB_DIR");
+    QStringList argumentos{QString::fromLatin1(accion), dir};
+    if (qstrcmp(accion, "start") == 0)
+        argumentos << Ayudas::servicio("TARVENIX_MYSQL_PORT");
+    QProcess proceso;
+    proceso.start(QStringLiteral(TARVENIX_FUENTES "/scripts/mariadb-temporal.sh"), argumentos);
+    if (!proceso.waitForFinished(120000) || proceso.exitCode() != 0)
+        qFatal("No se pudo hacer %s con el servidor de pruebas: %s", accion, proceso.readAllStandardError().constData());
+}
+
+void matarServidor()
+{
+    const QByteArray pid = Ayudas::leerBytes(Ayudas::servicio("TARVENIX_MARIADB_DIR") + QStringLiteral("/mysqld.pid"));
+    const pid_t proceso = pid_t(pid.trimmed().toInt());
+    if (proceso <= 0 || ::kill(proceso, SIGKILL) != 0)
+        qFatal("No se pudo matar el servidor de pruebas");
+    while (::kill(proceso, 0) == 0)
+        QTest::qWait(50);
+}
+
+} // namespace
+
+class PruebaFallos : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { prepararAplicacion(*qApp); }
+    void init() { proxy("pasar"); }
+
+    // A server that takes the connection and never answers: the login says so within the
+    // connect time-out, and the dialog can be used all the while.
+    void inicioSesionAnteUnServidorMudo_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("mysql nativo") << int(Tipo::MySQL);
+        QTest::newRow("odbc mariadb") << int(Tipo::ODBC);
+    }
+    void inicioSesionAnteUnServidorMudo()
+    {
+        QFETCH(int, tipo);
+        Programa p;
+        ProxyAbierto abierto;
+        Recolector cajas;
+        QPointer<TformIncioSesion> d = abrirInicioSesion();
+        if (Tipo(tipo) == Tipo::MySQL) {
+            elegirMySQL(d);
+            escribir(d->ui->txtPuerto, Ayudas::servicio("TARVENIX_PROXY_PUERTO"));
+        } else {
+            QTest::mouseClick(d->ui->opODBC, Qt::LeftButton);
+            d->ui->txtODBC->setEditText(Ayudas::servicio("TARVENIX_ODBC_PROXY"));
+            escribir(d->ui->txtUsuario, Ayudas::servicio("TARVENIX_MYSQL_USER"));
+            escribir(d->ui->txtContrasena, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+        }
+        proxy("congelar");
+        QElapsedTimer reloj;
+        reloj.start();
+        QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
+        QTest::qWait(500);
+        // Still the user's: the boxes take typing while the connect waits.
+        QVERIFY(d && d->isVisible());
+        escribir(d->ui->txtUsuario, QStringLiteral("otro"));
+        QCOMPARE(d->ui->txtUsuario->text(), QStringLiteral("otro"));
+        QTRY_VERIFY_WITH_TIMEOUT(!cajas.textos.isEmpty(), 15000);
+        QVERIFY2(reloj.elapsed() <= 11500, qPrintable(QString::number(reloj.elapsed())));
+        QVERIFY2(cajas.textos[0].contains(QStringLiteral("El servidor no respondió en 10 s")), qPrintable(cajas.textos[0]));
+        QVERIFY(d && d->isVisible());
+        QVERIFY(d->ui->bAceptar->isEnabled());
+        QVERIFY(!md->ocupado());
+        d->close();
+    }
+
+    // Cancelar while a connect waits gives the dialog back at once; the late answer of
+    // the abandoned attempt is dropped.
+    void cancelarMientrasConecta()
+    {
+        Programa p;
+        ProxyAbierto abierto;
+        Recolector cajas;
+        QPointer<TformIncioSesion> d = abrirInicioSesion();
+        elegirMySQL(d);
+        escribir(d->ui->txtPuerto, Ayudas::servicio("TARVENIX_PROXY_PUERTO"));
+        proxy("congelar");
+        QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
+        QTest::qWait(300);
+        QVERIFY(md->ocupado());
+        QElapsedTimer reloj;
+        reloj.start();
+        QTest::mouseClick(d->ui->bCancelar, Qt::LeftButton);
+        QVERIFY(!md->ocupado());
+        QVERIFY(reloj.elapsed() < 500);
+        QVERIFY(d && d->isVisible());
+        QVERIFY(d->ui->bAceptar->isEnabled());
+        QVERIFY(p.ventana->accion(QStringLiteral("actConectar"))->isEnabled());
+        // With the link back, the same dialog connects.
+        proxy("pasar");
+        QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!d, 15000);
+        QVERIFY(md->bdNativoMySQL->connected());
+        QCOMPARE(cajas.textos, QStringList());
+    }
+
+    // A link that freezes while a statement runs: Esc gives the window back within a
+    // second, and once the link is back the next F9 runs on a new session.
+    void escConElEnlaceCongelado_data() { inicioSesionAnteUnServidorMudo_data(); }
+    void escConElEnlaceCongelado()
+    {
+        QFETCH(int, tipo);
+        Programa p;
+        ProxyAbierto abierto;
+        QCOMPARE(conectarPorProxy(Tipo(tipo)), QString());
+        lanzar(QStringLiteral("SELECT SLEEP(20)"));
+        QTRY_VERIFY(md->ocupado());
+        proxy("congelar");
+        QTest::qWait(300);
+        QElapsedTimer reloj;
+        reloj.start();
+        p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        // A second press starts nothing more.
+        p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        QVERIFY(esperarLibre(5000));
+        QVERIFY2(reloj.elapsed() <= 1200, qPrintable(QString::number(reloj.elapsed())));
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Sentencia abandonada"));
+        QVERIFY(p.ventana->accion(QStringLiteral("actEjecutarSQL"))->isEnabled());
+        proxy("pasar");
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 41 + 1")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("42"));
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Conexión restablecida"));
+    }
+
+    // Frozen while rows stream: Esc still answers within a second, and the rows stay.
+    void escMientrasLleganConElEnlaceCongelado()
+    {
+        Programa p;
+        ProxyAbierto abierto;
+        QCOMPARE(conectarPorProxy(Tipo::MySQL), QString());
+        lanzar(QStringLiteral("SELECT a.seq, REPEAT('x', 200) FROM seq_1_to_100000 a, seq_1_to_100 b"));
+        QTRY_VERIFY(filasEnRejilla() > 0);
+        proxy("congelar");
+        QTest::qWait(500);
+        const qint64 filas = filasEnRejilla();
+        QElapsedTimer reloj;
+        reloj.start();
+        p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        QVERIFY(esperarLibre(5000));
+        QVERIFY2(reloj.elapsed() <= 1200, qPrintable(QString::number(reloj.elapsed())));
+        QVERIFY(filasEnRejilla() >= filas);
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Abandonada: %1 registros leídos").arg(Ejecucion::numero(filasEnRejilla())));
+    }
+
+    // Frozen while rows stream, and nobody presses Esc: the link is found dead, the
+    // error names the step, the rows stay.
+    void enlaceCongeladoSeDetecta()
+    {
+        Programa p;
+        ProxyAbierto abierto;
+        QCOMPARE(conectarPorProxy(Tipo::MySQL), QString());
+        Recolector cajas;
+        lanzar(QStringLiteral("SELECT a.seq, REPEAT('x', 200) FROM seq_1_to_100000 a, seq_1_to_100 b"));
+        QTRY_VERIFY(filasEnRejilla() > 0);
+        proxy("congelar");
+        QElapsedTimer reloj;
+        reloj.start();
+        QVERIFY(esperarLibre(70000));
+        QVERIFY2(reloj.elapsed() <= 60000, qPrintable(QString::number(reloj.elapsed())));
+        QTRY_COMPARE(cajas.textos.size(), 1);
+        QVERIFY2(cajas.textos[0].startsWith(QStringLiteral("Conexión perdida al leer filas, tras %1 registros: ")
+                                                .arg(Ejecucion::numero(filasEnRejilla()))),
+                 qPrintable(cajas.textos[0]));
+        QVERIFY(filasEnRejilla() > 0);
+        proxy("pasar");
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 7")), QStringList());
+    }
+
+    // A link cut while rows stream: the error names the step, the rows stay, the next
+    // F9 works.
+    void enlaceCortadoMientrasLlegan_data() { inicioSesionAnteUnServidorMudo_data(); }
+    void enlaceCortadoMientrasLlegan()
+    {
+        QFETCH(int, tipo);
+        Programa p;
+        QCOMPARE(conectarPorProxy(Tipo(tipo)), QString());
+        Recolector cajas;
+        lanzar(QStringLiteral("SELECT a.seq, REPEAT('x', 200) FROM seq_1_to_100000 a, seq_1_to_100 b"));
+        // The ODBC driver hands over rows only once it has them all.
+        if (Tipo(tipo) == Tipo::MySQL)
+            QTRY_VERIFY(filasEnRejilla() > 0);
+        else
+            QTest::qWait(300);
+        proxy("cortar");
+        QVERIFY(esperarLibre(30000));
+        QTRY_COMPARE(cajas.textos.size(), 1);
+        QVERIFY2(cajas.textos[0].startsWith(QStringLiteral("Conexión perdida al ")), qPrintable(cajas.textos[0]));
+        if (Tipo(tipo) == Tipo::MySQL)
+            QVERIFY(filasEnRejilla() > 0);
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 8")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("8"));
+    }
+
+    // The server stopped and started again between two F9: the second just works.
+    void servidorReiniciadoEntreDosSentencias()
+    {
+        Programa p;
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 1")), QStringList());
+        servidor("stop");
+        servidor("start");
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 2")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("2"));
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Conexión restablecida"));
+    }
+
+    // The server killed while rows stream, then started again: the error, the rows,
+    // then the next F9 works with no dialog.
+    void servidorMuertoMientrasLlegan()
+    {
+        Programa p;
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        Recolector cajas;
+        lanzar(QStringLiteral("SELECT a.seq, REPEAT('x', 200) FROM seq_1_to_100000 a, seq_1_to_100 b"));
+        QTRY_VERIFY(filasEnRejilla() > 0);
+        matarServidor();
+        QVERIFY(esperarLibre(30000));
+        QTRY_COMPARE(cajas.textos.size(), 1);
+        QVERIFY2(cajas.textos[0].startsWith(QStringLiteral("Conexión perdida al leer filas")), qPrintable(cajas.textos[0]));
+        QVERIFY(filasEnRejilla() > 0);
+        servidor("start");
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 3")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("3"));
+    }
+
+    // A script of many statements without GO goes as one request; cancelled at any
+    // moment it gives control back within 3 s, and the next statement works.
+    void cancelarScriptEnCualquierMomento()
+    {
+        Programa p;
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE OR REPLACE TABLE fallos_script (n INT) ENGINE=InnoDB")), QStringList());
+        QByteArray texto;
+        for (int i = 0; i < 20000; ++i)
+            texto += "INSERT INTO fallos_script VALUES (" + QByteArray::number(i) + ");\r\n";
+        MySqlScript *script = md->tNativoMySQLScript;
+        auto *azar = QRandomGenerator::global();
+        for (int ronda = 0; ronda < 30; ++ronda) {
+            QSignalSpy cancelado(script, &MySqlScript::cancelled);
+            QSignalSpy terminado(script, &MySqlScript::finished);
+            QSignalSpy fallado(script, &MySqlScript::failed);
+            script->setScript(texto);
+            script->execute();
+            QTest::qWait(int(azar->bounded(50, 1500)));
+            QElapsedTimer reloj;
+            reloj.start();
+            script->cancel();
+            QVERIFY2(QTest::qWaitFor([&] { return !script->running() && !md->ocupado(); }, 10000),
+                     qPrintable(QStringLiteral("ronda %1").arg(ronda)));
+            QVERIFY2(reloj.elapsed() <= 3000, qPrintable(QStringLiteral("ronda %1: %2 ms").arg(ronda).arg(reloj.elapsed())));
+            QCOMPARE(cancelado.size() + terminado.size() + fallado.size(), 1);
+            const QStringList despues = ejecutar(QStringLiteral("SELECT %1").arg(ronda));
+            QVERIFY2(despues.isEmpty(), qPrintable(QStringLiteral("ronda %1: %2").arg(ronda).arg(despues.join(u'|'))));
+            QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QString::number(ronda));
+        }
+    }
+};
+
+QTEST_MAIN(PruebaFallos)
+#include "tst_fallos.moc"
