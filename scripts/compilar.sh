@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Configures and builds into build/; "saneado" builds instead into build-saneado/ with
-# clang under AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz targets.
+# clang under AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz targets;
+# "hilos" into build-hilos/ under ThreadSanitizer, only the suites that run threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [ "${1:-}" = saneado ]; then
+# The suites whose code runs on threads of its own: statements and their rows, scripts,
+# exports, files that load in the background, the data module, the editor's copies.
+SUITES_HILOS="tst_almacen_filas tst_ejecucion tst_script tst_exportacion tst_ventana_principal tst_modulo_datos tst_recuperacion"
+if [ "${1:-}" = suites-hilos ]; then
+  echo "$SUITES_HILOS"
+elif [ "${1:-}" = hilos ]; then
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-hilos -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARVENIX_HILOS=ON >/dev/null
+  # shellcheck disable=SC2086
+  cmake --build build-hilos --target $SUITES_HILOS
+elif [ "${1:-}" = saneado ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-saneado -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARVENIX_SANEAR=ON -DTARVENIX_FUZZ=ON >/dev/null
   cmake --build build-saneado

@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -60,13 +59,8 @@ QStringList exportar(const QString &ruta, const QString &filtro, bool esperar = 
 
 QJsonArray leer(const QString &ruta, const QString &forma)
 {
-    QProcess python;
-    python.start(QStringLiteral("python3"), {QFINDTESTDATA("leer_exportacion.py"), ruta, forma});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const auto salida = Ayudas::salidaDe(QStringLiteral("python3"), {QFINDTESTDATA("leer_exportacion.py"), ruta, forma});
+    return salida ? QJsonDocument::fromJson(*salida).array() : QJsonArray();
 }
 
 QStringList fila(const QJsonArray &filas, int i)

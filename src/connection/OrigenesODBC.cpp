@@ -19,78 +19,76 @@ QStringList obtenerOrigenesODBC(bool deSistema)
     return RegistryView::valueNames(raizDe(deSistema), kOrigenes).value_or(QStringList());
 }
 
+namespace {
+
+// One value a driver family reads, and where it goes; subclave names a key below the
+// data source's own.
+struct Lectura
+{
+    const char *valor;
+    QString DatosOrigenODBC::*destino;
+    const char *subclave = nullptr;
+};
+
+// The driver families, in the order they are tried: every family whose pattern is in
+// the driver's name applies, a later one overwriting what it reads; the type goes last.
+struct Familia
+{
+    std::initializer_list<const char *> patrones;
+    std::initializer_list<Lectura> lecturas;
+    const char *tipo;
+};
+
+using D = DatosOrigenODBC;
+// MariaDB's driver is the MySQL-compatible one on Linux.
+const Familia kFamilias[] = {
+    {{"ORACLE"},
+     {{"Description", &D::descripcionOrigen}, {"Driver", &D::rutaControladorOrigen},
+      {"ServerName", &D::nombreServidorOrigen}, {"UserID", &D::usuarioOrigen}},
+     "Oracle"},
+    {{"MYSQL", "MARIADB"},
+     {{"DESCRIPTION", &D::descripcionOrigen}, {"DATABASE", &D::bdOrigen}, {"Driver", &D::rutaControladorOrigen},
+      {"SERVER", &D::servidorOrigen}, {"UID", &D::usuarioOrigen}, {"PWD", &D::contrasenaOrigen}},
+     "MySQL"},
+    {{"ACCESS"},
+     {{"Description", &D::descripcionOrigen}, {"DBQ", &D::bdOrigen}, {"Driver", &D::rutaControladorOrigen},
+      {"UID", &D::usuarioOrigen}},
+     "MS Access"},
+    {{"DBASE"}, {{"Description", &D::descripcionOrigen}, {"Driver", &D::rutaControladorOrigen}}, "DBase"},
+    {{"SQL SERVER"},
+     {{"Description", &D::descripcionOrigen}, {"Driver", &D::rutaControladorOrigen}, {"Server", &D::servidorOrigen},
+      {"LastUser", &D::usuarioOrigen}, {"Database", &D::bdOrigen}},
+     "SQL Server"},
+    {{"DB2"}, {{"Description", &D::descripcionOrigen}, {"Driver", &D::rutaControladorOrigen}}, "DB2"},
+    {{"PARADOX"},
+     {{"Description", &D::descripcionOrigen}, {"Driver", &D::rutaControladorOrigen}, {"DefaultDir", &D::bdOrigen},
+      {"ParadoxNetPath", &D::servidorOrigen, "\\Engines\\Paradox"}, {"LastUser", &D::usuarioOrigen}},
+     "Paradox"},
+    {{"EXCEL"},
+     {{"Description", &D::descripcionOrigen}, {"Driver", &D::rutaControladorOrigen}, {"DBQ", &D::bdOrigen},
+      {"DefaultDir", &D::servidorOrigen}},
+     "Excel"},
+    {{"TEXT"}, {{"Description", &D::descripcionOrigen}, {"Driver", &D::rutaControladorOrigen}, {"DefaultDir", &D::bdOrigen}},
+     "Text"},
+};
+
+} // namespace
+
 DatosOrigenODBC obtenerDatosODBC(const QString &nombreOrigen, bool deSistema)
 {
     DatosOrigenODBC d;
     const auto raiz = raizDe(deSistema);
     d.controladorOrigen = leerCadenaRegistro(raiz, kOrigenes, nombreOrigen);
     const QString clave = kRaizOrigen + nombreOrigen;
-    const auto leer = [&](const QString &valor) { return leerCadenaRegistro(raiz, clave, valor); };
     const QString controlador = d.controladorOrigen.toUpper();
-
-    if (controlador.contains(QLatin1String("ORACLE"))) {
-        d.descripcionOrigen = leer(QStringLiteral("Description"));
-        d.rutaControladorOrigen = leer(QStringLiteral("Driver"));
-        d.nombreServidorOrigen = leer(QStringLiteral("ServerName"));
-        d.usuarioOrigen = leer(QStringLiteral("UserID"));
-        d.tipoOrigen = QStringLiteral("Oracle");
-    }
-    // MariaDB's driver is the MySQL-compatible one on Linux.
-    if (controlador.contains(QLatin1String("MYSQL")) || controlador.contains(QLatin1String("MARIADB"))) {
-        d.descripcionOrigen = leer(QStringLiteral("DESCRIPTION"));
-        d.bdOrigen = leer(QStringLiteral("DATABASE"));
-        d.rutaControladorOrigen = leer(QStringLiteral("Driver"));
-        d.servidorOrigen = leer(QStringLiteral("SERVER"));
-        d.usuarioOrigen = leer(QStringLiteral("UID"));
-        d.contrasenaOrigen = leer(QStringLiteral("PWD"));
-        d.tipoOrigen = QStringLiteral("MySQL");
-    }
-    if (controlador.contains(QLatin1String("ACCESS"))) {
-        d.descripcionOrigen = leer(QStringLiteral("Description"));
-        d.bdOrigen = leer(QStringLiteral("DBQ"));
-        d.rutaControladorOrigen = leer(QStringLiteral("Driver"));
-        d.usuarioOrigen = leer(QStringLiteral("UID"));
-        d.tipoOrigen = QStringLiteral("MS Access");
-    }
-    if (controlador.contains(QLatin1String("DBASE"))) {
-        d.descripcionOrigen = leer(QStringLiteral("Description"));
-        d.rutaControladorOrigen = leer(QStringLiteral("Driver"));
-        d.tipoOrigen = QStringLiteral("DBase");
-    }
-    if (controlador.contains(QLatin1String("SQL SERVER"))) {
-        d.descripcionOrigen = leer(QStringLiteral("Description"));
-        d.rutaControladorOrigen = leer(QStringLiteral("Driver"));
-        d.servidorOrigen = leer(QStringLiteral("Server"));
-        d.usuarioOrigen = leer(QStringLiteral("LastUser"));
-        d.bdOrigen = leer(QStringLiteral("Database"));
-        d.tipoOrigen = QStringLiteral("SQL Server");
-    }
-    if (controlador.contains(QLatin1String("DB2"))) {
-        d.descripcionOrigen = leer(QStringLiteral("Description"));
-        d.rutaControladorOrigen = leer(QStringLiteral("Driver"));
-        d.tipoOrigen = QStringLiteral("DB2");
-    }
-    if (controlador.contains(QLatin1String("PARADOX"))) {
-        d.descripcionOrigen = leer(QStringLiteral("Description"));
-        d.rutaControladorOrigen = leer(QStringLiteral("Driver"));
-        d.bdOrigen = leer(QStringLiteral("DefaultDir"));
-        d.servidorOrigen = leerCadenaRegistro(raiz, clave + QStringLiteral("\\Engines\\Paradox"),
-                                              QStringLiteral("ParadoxNetPath"));
-        d.usuarioOrigen = leer(QStringLiteral("LastUser"));
-        d.tipoOrigen = QStringLiteral("Paradox");
-    }
-    if (controlador.contains(QLatin1String("EXCEL"))) {
-        d.descripcionOrigen = leer(QStringLiteral("Description"));
-        d.rutaControladorOrigen = leer(QStringLiteral("Driver"));
-        d.bdOrigen = leer(QStringLiteral("DBQ"));
-        d.servidorOrigen = leer(QStringLiteral("DefaultDir"));
-        d.tipoOrigen = QStringLiteral("Excel");
-    }
-    if (controlador.contains(QLatin1String("TEXT"))) {
-        d.descripcionOrigen = leer(QStringLiteral("Description"));
-        d.rutaControladorOrigen = leer(QStringLiteral("Driver"));
-        d.bdOrigen = leer(QStringLiteral("DefaultDir"));
-        d.tipoOrigen = QStringLiteral("Text");
+    for (const Familia &familia : kFamilias) {
+        if (std::none_of(familia.patrones.begin(), familia.patrones.end(),
+                         [&](const char *patron) { return controlador.contains(QLatin1String(patron)); }))
+            continue;
+        for (const Lectura &lectura : familia.lecturas)
+            d.*lectura.destino = leerCadenaRegistro(raiz, clave + QLatin1String(lectura.subclave ? lectura.subclave : ""),
+                                                    QLatin1String(lectura.valor));
+        d.tipoOrigen = QLatin1String(familia.tipo);
     }
     return d;
 }

@@ -1,32 +1,68 @@
 #include "Async.h"
 
-void ReplyChannel::post(std::function<void()> fn) const
+ReplyChannel::ReplyChannel(QObject *receiver) : m_inbox(new ReplyInbox(this, receiver)) {}
+
+ReplyChannel::~ReplyChannel()
 {
     const std::lock_guard lock(m_lock);
-    if (!m_receiver)
+    if (m_inbox)
+        m_inbox->m_channel = nullptr;
+}
+
+void ReplyChannel::post(std::function<void()> fn)
+{
+    const std::lock_guard lock(m_lock);
+    if (!m_inbox)
         return;
-    // The closed flag is checked again on arrival: a close between posting and running
-    // drops the call too.
-    QMetaObject::invokeMethod(
-        m_receiver,
-        [closed = m_closed, fn = std::move(fn)] {
-            if (!closed->load(std::memory_order_acquire))
-                fn();
-        },
-        Qt::QueuedConnection);
+    m_calls.push_back(std::move(fn));
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    // Only word travels through Qt's queue, by name: no data of the program's rides on it.
+    QMetaObject::invokeMethod(m_inbox, "deliver", Qt::QueuedConnection);
+}
+
+void ReplyChannel::deliver()
+{
+    for (;;) {
+        std::function<void()> call;
+        {
+            const std::lock_guard lock(m_lock);
+            if (!m_inbox || m_calls.empty()) {
+                m_scheduled = false;
+                return;
+            }
+            call = std::move(m_calls.front());
+            m_calls.pop_front();
+        }
+        call();
+    }
 }
 
 void ReplyChannel::close()
 {
-    const std::lock_guard lock(m_lock);
-    m_receiver = nullptr;
-    m_closed->store(true, std::memory_order_release);
+    std::deque<std::function<void()>> dropped;
+    {
+        const std::lock_guard lock(m_lock);
+        if (!m_inbox)
+            return;
+        m_inbox->m_channel = nullptr;
+        m_inbox->deleteLater();
+        m_inbox = nullptr;
+        dropped.swap(m_calls);
+    }
 }
 
 bool ReplyChannel::isOpen() const
 {
     const std::lock_guard lock(m_lock);
-    return m_receiver != nullptr;
+    return m_inbox != nullptr;
+}
+
+void ReplyInbox::deliver()
+{
+    if (m_channel)
+        m_channel->deliver();
 }
 
 BackgroundTask::BackgroundTask(QObject *receiver)

@@ -3,33 +3,47 @@
 #include <QObject>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+class ReplyInbox;
+
 // The one way background work reports to the window: a call posted through a channel
 // runs on its receiver's thread, after every call posted before it, unless the channel
 // was closed first. The receiver closes the channel before it goes, so a thread that
 // outlives it (a client library that does not return) can post without harm.
+//
+// The calls wait in a queue of the channel's own, under its lock; the receiver's event
+// loop only gets word that there is something to run. So the hand-over of every call is
+// visible to the thread sanitizer, which cannot see into Qt's event queue.
 class ReplyChannel
 {
 public:
-    explicit ReplyChannel(QObject *receiver) : m_receiver(receiver) {}
+    explicit ReplyChannel(QObject *receiver);
+    ~ReplyChannel();
     ReplyChannel(const ReplyChannel &) = delete;
     ReplyChannel &operator=(const ReplyChannel &) = delete;
 
     // From any thread.
-    void post(std::function<void()> fn) const;
+    void post(std::function<void()> fn);
     // From the receiver's thread: nothing posted from now on runs, and nothing posted
     // before that has not run yet.
     void close();
     bool isOpen() const;
 
 private:
-    mutable std::mutex m_lock; // guards m_receiver; held while a call is posted
-    QObject *m_receiver;
-    std::shared_ptr<std::atomic<bool>> m_closed = std::make_shared<std::atomic<bool>>(false);
+    friend class ReplyInbox;
+    // Runs what waits, on the receiver's thread.
+    void deliver();
+
+    // Lock rule: m_inbox, m_calls and m_scheduled are read and written under m_lock.
+    mutable std::mutex m_lock;
+    ReplyInbox *m_inbox; // a child of the receiver; null once closed
+    std::deque<std::function<void()>> m_calls;
+    bool m_scheduled = false;
 };
 
 // Work on a thread of its own that reports through a channel to its owner. The owner
@@ -69,4 +83,15 @@ public:
 private:
     Context m_context;
     std::thread m_thread;
+};
+
+// What a channel's receiver gets from its event loop: word that calls wait.
+class ReplyInbox : public QObject
+{
+    Q_OBJECT
+public:
+    ReplyInbox(ReplyChannel *channel, QObject *parent) : QObject(parent), m_channel(channel) {}
+    Q_INVOKABLE void deliver();
+
+    ReplyChannel *m_channel; // reset by the channel when it closes or goes
 };

@@ -12,8 +12,13 @@
 
 #include "platform/CredentialStore.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 #include <optional>
+#include <vector>
 
 // What the tests share: answering modal windows as a user would, and the services
 // tests/services starts (a test whose service is missing fails).
@@ -101,6 +106,40 @@ inline void escribirBytes(const QString &ruta, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("No se puede escribir %s", qPrintable(ruta));
     f.write(bytes);
+}
+
+// Runs a program and returns what it wrote on its standard output, or nullopt when it
+// could not run or ended with an error. Started with posix_spawn, which the thread
+// sanitizer's run takes where a fork of a threaded process would abort it.
+inline std::optional<QByteArray> salidaDe(const QString &programa, const QStringList &argumentos)
+{
+    int tubo[2];
+    if (pipe(tubo) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t acciones;
+    posix_spawn_file_actions_init(&acciones);
+    posix_spawn_file_actions_adddup2(&acciones, tubo[1], 1);
+    posix_spawn_file_actions_addclose(&acciones, tubo[0]);
+    std::vector<QByteArray> textos{QFile::encodeName(programa)};
+    for (const QString &a : argumentos)
+        textos.push_back(a.toUtf8());
+    std::vector<char *> argv;
+    for (QByteArray &t : textos)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&acciones);
+    ::close(tubo[1]);
+    QByteArray salida;
+    char bloque[65536];
+    for (ssize_t n; error == 0 && (n = ::read(tubo[0], bloque, sizeof bloque)) > 0;)
+        salida.append(bloque, n);
+    ::close(tubo[0]);
+    int estado = 0;
+    if (error != 0 || waitpid(pid, &estado, 0) != pid || !WIFEXITED(estado) || WEXITSTATUS(estado) != 0)
+        return std::nullopt;
+    return salida;
 }
 
 // What the credential store holds under a key, once it has answered.

@@ -18,6 +18,13 @@ if [ $resultado -eq 0 ] && [ "${TARVENIX_SANEADO:-0}" = 1 ]; then
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure "$@"
   resultado=$?
 fi
+if [ $resultado -eq 0 ] && [ "${TARVENIX_SANEADO:-0}" = 1 ]; then
+  echo "== Pruebas que usan hilos, con ThreadSanitizer"
+  suites=$("$raiz/scripts/compilar.sh" suites-hilos)
+  cd "$raiz/build-hilos" && TSAN_OPTIONS="suppressions=$raiz/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
+    ctest --output-on-failure -R "^($(echo "$suites" | tr ' ' '|'))\$" "$@"
+  resultado=$?
+fi
 # The benchmarks, small: they report figures and never fail on a time.
 if [ $resultado -eq 0 ] && [ $# -eq 0 ]; then
   echo "== Medidas (tamaño reducido)"

@@ -2,16 +2,15 @@
 
 #include "platform/Async.h"
 
-#include <QThread>
-
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
 #endif
 
 #include <chrono>
-#include <optional>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using Clock = std::chrono::steady_clock;
@@ -30,10 +29,13 @@ struct Guard
     bool cancelRequested = false;
     int cancelsInFlight = 0; // the worker waits for these before its next step
     bool stop = false;
+    bool guardianDone = false;
+    bool workerDone = false;
 };
 
-// Lives on the connection's thread and owns the session there.
-class ConnectionWorker : public QObject
+// Runs a connection's jobs one after another on a thread of its own, and owns the
+// session there. Jobs wait in a queue of its own, under its lock.
+class ConnectionWorker
 {
 public:
     // opened: the connection is open, so a worker that starts without a session makes one.
@@ -41,7 +43,56 @@ public:
         : m_guard(std::move(guard)), m_factory(std::move(factory)), m_opened(opened)
     {
     }
-    ~ConnectionWorker() override { install(nullptr); }
+    ~ConnectionWorker() { install(nullptr); }
+
+    void post(std::function<void()> job)
+    {
+        {
+            const std::lock_guard lock(m_queueLock);
+            if (m_finishing)
+                return;
+            m_jobs.push_back(std::move(job));
+        }
+        m_queueChanged.notify_one();
+    }
+
+    // After the job that runs now: nothing more runs but closing the session.
+    void finish()
+    {
+        {
+            const std::lock_guard lock(m_queueLock);
+            m_jobs.clear();
+            m_finishing = true;
+        }
+        m_queueChanged.notify_one();
+    }
+
+    // The thread's loop.
+    void run()
+    {
+#ifdef Q_OS_LINUX
+        // Reading rows must not take the processor from the window.
+        setpriority(PRIO_PROCESS, 0, 5);
+#endif
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_queueLock);
+                m_queueChanged.wait(lock, [this] { return !m_jobs.empty() || m_finishing; });
+                if (m_jobs.empty())
+                    break;
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+        install(nullptr);
+        {
+            const std::lock_guard lock(m_guard->mutex);
+            m_guard->workerDone = true;
+        }
+        m_guard->changed.notify_all();
+    }
 
     Session *session() const { return m_session.get(); }
     QString lastOpenError = QStringLiteral("SQL Error: not connected");
@@ -132,16 +183,44 @@ private:
     bool m_opened;
     std::shared_ptr<Session> m_session;
     bool m_lost = false;
+    // Lock rule: m_jobs and m_finishing are read and written under m_queueLock.
+    std::mutex m_queueLock;
+    std::condition_variable m_queueChanged;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_finishing = false;
 };
 
 // One worker thread with its session, its guardian and its way back to the window.
 struct Generation
 {
-    QThread *thread = nullptr;
-    ConnectionWorker *worker = nullptr;
+    std::shared_ptr<ConnectionWorker> worker;
+    std::thread thread;
     std::shared_ptr<ReplyChannel> channel;
     std::shared_ptr<Guard> guard;
     std::thread guardian;
+
+    ~Generation()
+    {
+        // Still in a call to the server: both hold what they use.
+        if (thread.joinable())
+            thread.detach();
+        if (guardian.joinable())
+            guardian.detach();
+    }
+
+    // Waits up to the deadline for both threads; joins them once they have ended.
+    bool release(std::chrono::steady_clock::time_point deadline = {})
+    {
+        {
+            std::unique_lock lock(guard->mutex);
+            guard->changed.wait_until(lock, deadline, [this] { return guard->guardianDone && guard->workerDone; });
+            if (!guard->guardianDone || !guard->workerDone)
+                return false;
+        }
+        thread.join();
+        guardian.join();
+        return true;
+    }
 };
 
 namespace {
@@ -220,13 +299,13 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
                 } catch (...) {
                 }
                 failedChecks = state == LinkCheck::NoAnswer ? failedChecks + 1 : 0;
-                // A server that answered is asked again only after a while; silence is
-                // looked at again soon.
                 // A server that does not know the session, or no answer twice in a row:
                 // the blocked call is ended so the worker can report the lost link.
                 if (state == LinkCheck::Gone || failedChecks >= 2)
                     session->abortLink();
                 lock.lock();
+                // A server that answered is asked again only after a while; silence is
+                // looked at again soon.
                 nextCheck = Clock::now()
                             + std::chrono::milliseconds(state == LinkCheck::Answering ? 6 * Connection::kCheckEveryMs
                                                                                      : Connection::kCheckEveryMs);
@@ -236,6 +315,8 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
             g->changed.wait(lock);
         }
     }
+    g->guardianDone = true;
+    g->changed.notify_all();
 }
 
 } // namespace
@@ -285,18 +366,8 @@ Generation &Connection::generation()
     auto g = std::make_shared<Generation>();
     g->guard = std::make_shared<Guard>();
     g->channel = std::make_shared<ReplyChannel>(this);
-    g->thread = new QThread;
-    g->thread->setObjectName(objectName().isEmpty() ? QStringLiteral("conexion") : objectName());
-    g->worker = new ConnectionWorker(g->guard, m_factory, m_state == State::Open);
-    g->worker->moveToThread(g->thread);
-    connect(g->thread, &QThread::finished, g->worker, &QObject::deleteLater);
-    // Reading rows must not take the processor from the window.
-    connect(g->thread, &QThread::started, g->worker, [] {
-#ifdef Q_OS_LINUX
-        setpriority(PRIO_PROCESS, 0, 5);
-#endif
-    }, Qt::DirectConnection);
-    g->thread->start();
+    g->worker = std::make_shared<ConnectionWorker>(g->guard, m_factory, m_state == State::Open);
+    g->thread = std::thread([worker = g->worker] { worker->run(); });
     // Called through the channel, so only while this connection lives.
     g->guardian = std::thread(guard, g->guard, g->channel, [this](bool reached) {
         if (reached && m_cancelling && busy())
@@ -321,18 +392,11 @@ void Connection::retire()
         g->guard->stop = true;
     }
     g->guard->changed.notify_all();
-    // The guardian may be talking to the server; it ends on its own.
-    g->guardian.detach();
     // After whatever runs now returns: the session goes, then the thread.
-    QThread *thread = g->thread;
-    QMetaObject::invokeMethod(
-        g->worker,
-        [worker = g->worker, thread] {
-            worker->install(nullptr);
-            thread->quit();
-        },
-        Qt::QueuedConnection);
-    m_retired.emplace_back(thread);
+    g->worker->finish();
+    // Workers that ended since the last time are joined now; the rest wait for later.
+    std::erase_if(m_retired, [](const std::shared_ptr<Generation> &old) { return old->release(); });
+    m_retired.push_back(g);
     if (m_busy > 0) {
         m_busy = 0;
         emit busyChanged(false);
@@ -341,15 +405,10 @@ void Connection::retire()
 
 void Connection::waitForWorkers(QDeadlineTimer deadline)
 {
-    for (QPointer<QThread> &thread : m_retired) {
-        if (!thread)
-            continue;
-        if (thread->wait(deadline))
-            delete thread.data();
-        else
-            // Stuck in a client library: deleting a running thread would end the process.
-            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    }
+    const auto until = Clock::now() + std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0));
+    // Those stuck in a call to the server are left to the process's end.
+    for (const std::shared_ptr<Generation> &g : m_retired)
+        g->release(until);
     m_retired.clear();
 }
 
@@ -452,9 +511,8 @@ void Connection::post(std::function<void(const JobContext &)> work, std::functio
     Generation &g = generation();
     if (busy && m_busy++ == 0)
         emit busyChanged(true);
-    QMetaObject::invokeMethod(
-        g.worker,
-        [worker = g.worker, channel = g.channel, receiver = this, flag = m_flag, work = std::move(work),
+    g.worker->post(
+        [worker = g.worker.get(), channel = g.channel, receiver = this, flag = m_flag, work = std::move(work),
          failed = std::move(failed), busy] {
             JobContext context;
             context.m_worker = worker;
@@ -491,8 +549,7 @@ void Connection::post(std::function<void(const JobContext &)> work, std::functio
                 }
                 receiver->jobDone(busy);
             });
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 void Connection::jobDone(bool busy)

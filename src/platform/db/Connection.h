@@ -96,8 +96,8 @@ public:
     static constexpr int kSilenceMs = 20000;
     static constexpr int kCheckEveryMs = 5000;
 
-    // Waits up to the deadline for every worker this connection let go of; those still
-    // stuck are left to the process's end.
+    // Waits up to the deadline for every worker this connection let go of, and its
+    // guardian; those still stuck in a client library are left to the process's end.
     void waitForWorkers(QDeadlineTimer deadline);
 
 signals:
@@ -134,7 +134,9 @@ private:
     QString m_identifierQuote = QStringLiteral("\"");
     SessionFactory m_factory;
     std::shared_ptr<Generation> m_generation;
-    std::vector<QPointer<QThread>> m_retired;
+    // Workers let go of, until they end: their threads are joined, or left to the
+    // process's end when stuck.
+    std::vector<std::shared_ptr<Generation>> m_retired;
     // Jobs posted until the next cancel share this flag.
     std::shared_ptr<CancelFlag> m_flag;
     // The cancel on its way, if any.

@@ -209,6 +209,9 @@ void TextLoader::startThread(const QString &path, bool stopAtNul, qint64 size)
 
 void TextLoader::ended(const QString &error)
 {
+    // A load cancelled after its thread had already said how it ended has nothing left.
+    if (m_cancelled)
+        return;
     m_task.wait();
     m_loading = false;
     ScintillaDocumentLoader *loader = std::exchange(m_shared->loader, nullptr);
