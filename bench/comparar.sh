@@ -97,6 +97,17 @@ for f in "$tmp/diez.sql" "$tmp/grande.sql"; do
 done
 echo "  (objetivos: 10 MB en menos de 1 s; ningún hueco largo; memoria hasta unas 2 veces el fichero)"
 
+echo "== Nunca colgarse, nunca perder: enlaces congelados, reconexión y copia del editor ($megas MB)"
+medir "$bin/bench_fallos" "$megas" > /dev/null
+printf '  Esc con el enlace congelado: %s ms durante SLEEP, %s ms mientras llegan filas (objetivo: <= 1000)\n' \
+  "$(campo esc_congelado_sleep_ms)" "$(campo esc_congelado_filas_ms)"
+printf '  enlace congelado durante la lectura, detectado en %s ms (objetivo: <= 60000)\n' "$(campo congelado_detectado_ms)"
+printf '  reconectar en local y ejecutar: %s ms, la misma sentencia sin reconectar: %s ms (objetivo: <= 1000)\n' \
+  "$(campo reconectar_y_sentencia_ms)" "$(campo sentencia_ms)"
+printf '  copiar 1 MB del editor: %s us en el hilo de la ventana (objetivo: <= 1000)\n' "$(campo copia_1mb_us)"
+printf '  copiar %s MB del editor: hueco mayor de la ventana %s ms (objetivo: <= 50)\n' \
+  "$(campo copia_grande_mb)" "$(campo copia_grande_hueco_max_ms)"
+
 echo "== Separador: script de 50 MB en memoria"
 "$bin/bench_separador" --benchmark_min_time=${TARVENIX_BENCH_SEGUNDOS:-1} 2>/dev/null | grep -E 'BM_' || true
 "$bin/bench_separador" --memoria

@@ -1,6 +1,7 @@
 // "Exportar resultado…": the whole result to CSV or an Excel workbook, read back with
 // standard tools (Python's csv module; the workbook unzipped and its sheet read).
 #include "comun/Ayudas.h"
+#include "comun/DiscoLleno.h"
 #include "comun/Entorno.h"
 
 #include "platform/db/QueryModel.h"
@@ -9,6 +10,8 @@
 #include <QAction>
 #include <QDirIterator>
 #include <QFileDialog>
+#include "query/Exportacion.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -35,10 +38,10 @@ bool ejecutar(const QString &sql)
     return QTest::qWaitFor([] { return formMenuPrincipal->grid()->model()->columnCount() > 0; }, 20000);
 }
 
-// Answers the export dialog with a path and a format, and collects what is shown after.
+// Answers the export dialog with a path and a format, yes to replacing a file that is
+// there, and collects the other boxes shown after.
 QStringList exportar(const QString &ruta, const QString &filtro, bool esperar = true)
 {
-    Recolector cajas;
     Ayudas::alAbrirseModal([ruta, filtro](QWidget *modal) {
         auto *dialogo = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialogo);
@@ -47,6 +50,21 @@ QStringList exportar(const QString &ruta, const QString &filtro, bool esperar = 
         dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(ruta);
         static_cast<QDialog *>(dialogo)->accept();
     });
+    struct Cajas
+    {
+        QStringList textos;
+        QTimer temporizador;
+    } cajas;
+    QObject::connect(&cajas.temporizador, &QTimer::timeout, [&cajas] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (box->text().contains(QStringLiteral("ya existe")))
+            box->button(QMessageBox::Yes)->click();
+        else
+            cajas.textos << leerYCerrar(box).texto;
+    });
+    cajas.temporizador.start(15);
     formMenuPrincipal->accion(QStringLiteral("actExportar"))->trigger();
     if (esperar) {
         if (!QTest::qWaitFor([&] {
@@ -192,6 +210,114 @@ private slots:
             QVERIFY(esperarLibre());
             QCOMPARE(ficheros(otra), QStringList());
         }
+    }
+
+    // A statement that fails, or is cancelled, before its last row fails the export too:
+    // the file it would replace stays as it was and nothing is left beside it.
+    void laSentenciaFallaOSeCancela_data()
+    {
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<bool>("cancelar");
+        QTest::newRow("csv, falla") << kComa << false;
+        QTest::newRow("xlsx, falla") << kExcel << false;
+        QTest::newRow("csv, cancelada") << kComa << true;
+    }
+    void laSentenciaFallaOSeCancela()
+    {
+        QFETCH(QString, filtro);
+        QFETCH(bool, cancelar);
+        Programa p;
+        QCOMPARE(conectar(), QString());
+        // The error comes once many rows have arrived: a value out of range at one row.
+        QVERIFY(ejecutar(QStringLiteral("SELECT seq, IF(seq = 150000, 18446744073709551615 + seq, seq) AS v, "
+                                        "SLEEP(IF(seq % 50000 = 0, 0.3, 0)) AS s FROM seq_1_to_300000")));
+        const QString carpeta = m_dir.filePath(QStringLiteral("fallo-%1-%2").arg(filtro == kExcel).arg(cancelar));
+        QVERIFY(QDir().mkpath(carpeta));
+        const QString ruta = carpeta + (filtro == kExcel ? QStringLiteral("/viejo.xlsx") : QStringLiteral("/viejo.csv"));
+        Ayudas::escribirBytes(ruta, "lo que había");
+        Recolector cajas;
+        exportar(ruta, filtro, false);
+        if (cancelar)
+            p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return p.ventana->accion(QStringLiteral("actExportar"))->isEnabled(); }, 30000));
+        QVERIFY(esperarLibre());
+        if (cancelar) {
+            // The statement is stopped with it; either says so last.
+            QVERIFY2(p.ventana->panel(1) == QLatin1String("Exportación cancelada")
+                         || p.ventana->panel(1).startsWith(QLatin1String("Cancelado")),
+                     qPrintable(p.ventana->panel(1)));
+        } else {
+            QTRY_VERIFY(cajas.textos.size() >= 1);
+            QVERIFY2(cajas.textos.last().contains(QLatin1String("out of range")), qPrintable(cajas.textos.join(u'|')));
+            QVERIFY(!p.ventana->panel(1).startsWith(QLatin1String("Exportados")));
+        }
+        QCOMPARE(Ayudas::leerBytes(ruta), QByteArray("lo que había"));
+        QCOMPARE(ficheros(carpeta), QStringList{QFileInfo(ruta).fileName()});
+    }
+
+    // The name's extension decides the format; the filter only a name without one.
+    void formatoSegunElNombre_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<QString>("forma");
+        QTest::newRow("xlsx con filtro CSV") << "notas.xlsx" << kComa << "xlsx";
+        QTest::newRow("csv con filtro Excel") << "notas.csv" << kExcel << "coma";
+        QTest::newRow("csv con punto y coma") << "notas.csv" << kPuntoYComa << "puntoycoma";
+        QTest::newRow("sin extensión, Excel") << "notas" << kExcel << "xlsx";
+    }
+    void formatoSegunElNombre()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(QString, filtro);
+        QFETCH(QString, forma);
+        QCOMPARE(Exportacion::formatoPara(nombre, filtro == kExcel         ? Exportacion::Formato::Xlsx
+                                                  : filtro == kPuntoYComa ? Exportacion::Formato::CsvPuntoYComa
+                                                                          : Exportacion::Formato::CsvComa),
+                 forma == QLatin1String("xlsx")         ? Exportacion::Formato::Xlsx
+                 : forma == QLatin1String("puntoycoma") ? Exportacion::Formato::CsvPuntoYComa
+                                                        : Exportacion::Formato::CsvComa);
+        Programa p;
+        QCOMPARE(conectar(), QString());
+        QVERIFY(ejecutar(QStringLiteral("SELECT 1 AS uno, 'dos' AS dos")));
+        const QString carpeta = m_dir.filePath(QStringLiteral("formato-") + QString::number(qHash(nombre + filtro)));
+        QVERIFY(QDir().mkpath(carpeta));
+        QCOMPARE(exportar(carpeta + u'/' + nombre, filtro), QStringList());
+        const QString escrito = carpeta + u'/' + ficheros(carpeta).value(0);
+        QCOMPARE(fila(leer(escrito, forma), 1).value(1), QStringLiteral("dos"));
+        // What the user exports gets the user's normal mode.
+        QCOMPARE(QFileInfo(escrito).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::ReadGroup | QFile::ReadOther);
+    }
+
+    // On a full disk an export fails with the system's reason and the old file stays.
+    void discoLleno_data()
+    {
+        QTest::addColumn<QString>("filtro");
+        QTest::newRow("csv") << kComa;
+        QTest::newRow("xlsx") << kExcel;
+    }
+    void discoLleno()
+    {
+        QFETCH(QString, filtro);
+        DiscoLleno disco;
+        if (!disco.montado())
+            QSKIP(qPrintable(disco.motivo()));
+        Programa p;
+        QCOMPARE(conectar(), QString());
+        QVERIFY(ejecutar(QStringLiteral("SELECT seq, REPEAT('d', 100) FROM seq_1_to_50000")));
+        QVERIFY(esperarLibre());
+        const QString ruta = disco.ruta(filtro == kExcel ? QStringLiteral("lleno.xlsx") : QStringLiteral("lleno.csv"));
+        Ayudas::escribirBytes(ruta, "lo que había");
+        disco.llenar();
+        const QStringList cajas = exportar(ruta, filtro);
+        QCOMPARE(cajas.size(), 1);
+        QVERIFY2(cajas[0].startsWith(QStringLiteral("Unable to write to %1").arg(ruta)), qPrintable(cajas[0]));
+        QVERIFY(!p.ventana->panel(1).startsWith(QLatin1String("Exportados")));
+        QCOMPARE(Ayudas::leerBytes(ruta), QByteArray("lo que había"));
+        disco.vaciar();
+        QCOMPARE(QDir(disco.ruta(QString())).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(ruta).fileName()});
     }
 
     void carpetaSinPermiso()

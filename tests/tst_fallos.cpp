@@ -159,9 +159,12 @@ private slots:
         QVERIFY(d && d->isVisible());
         escribir(d->ui->txtUsuario, QStringLiteral("otro"));
         QCOMPARE(d->ui->txtUsuario->text(), QStringLiteral("otro"));
-        QTRY_VERIFY_WITH_TIMEOUT(!cajas.textos.isEmpty(), 15000);
+        // (The box about the missing Oracle client, when the dialog opened, comes first.)
+        const auto sinRespuesta = [&] {
+            return !cajas.textos.filter(QStringLiteral("El servidor no respondió en 10 s")).isEmpty();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(sinRespuesta(), 15000);
         QVERIFY2(reloj.elapsed() <= 11500, qPrintable(QString::number(reloj.elapsed())));
-        QVERIFY2(cajas.textos[0].contains(QStringLiteral("El servidor no respondió en 10 s")), qPrintable(cajas.textos[0]));
         QVERIFY(d && d->isVisible());
         QVERIFY(d->ui->bAceptar->isEnabled());
         QVERIFY(!md->ocupado());

@@ -5,7 +5,10 @@
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/odbc/OdbcConnection.h"
 
+#include <QScopeGuard>
 #include <QSysInfo>
+
+#include <signal.h>
 
 namespace {
 
@@ -164,6 +167,39 @@ private slots:
         d = abrirInicioSesion();
         QCOMPARE(d->ui->txtContrasena->text(), QString());
         d->close();
+    }
+
+    // A credential store that takes its time (a person at its prompt) blocks nothing: the
+    // connect goes on, the password is stored once the store answers, and a reading at
+    // opening leaves the dialog usable; a store that never takes it is said so.
+    void llaveroQueTardaNoBloquea()
+    {
+        const pid_t llavero = pid_t(Ayudas::leerBytes(Ayudas::servicio("TARVENIX_LLAVERO_PID")).trimmed().toInt());
+        QVERIFY(llavero > 0);
+        const auto reanudar = qScopeGuard([llavero] { ::kill(llavero, SIGCONT); });
+        Programa p;
+        Recolector errores;
+        QPointer<TformIncioSesion> d = abrirInicioSesion();
+        elegirMySQL(d);
+        QTest::mouseClick(d->ui->opRecordar, Qt::LeftButton, {}, QPoint(8, d->ui->opRecordar->height() / 2));
+        ::kill(llavero, SIGSTOP);
+        QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!d, 10000);
+        QVERIFY(md->bdNativoMySQL->connected());
+        const QString guardada = leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
+        QVERIFY(TformIncioSesion::esReferencia(guardada));
+        // Opening again while the store still does not answer: the box waits for it, the
+        // dialog does not; a typed password is taken at once.
+        d = abrirInicioSesion();
+        QVERIFY(!d->ui->bAceptar->isEnabled());
+        QCOMPARE(d->ui->txtContrasena->placeholderText(), QStringLiteral("Esperando al llavero…"));
+        QTest::keyClicks(d->ui->txtContrasena, "x");
+        QVERIFY(d->ui->bAceptar->isEnabled());
+        d->close();
+        ::kill(llavero, SIGCONT);
+        QTRY_COMPARE_WITH_TIMEOUT(Ayudas::leerDelLlavero(TformIncioSesion::claveDeReferencia(guardada)),
+                                  std::optional<QString>(Ayudas::servicio("TARVENIX_MYSQL_PASSWORD")), 20000);
+        QCOMPARE(errores.textos, QStringList{kSinOracle});
     }
 
     // A reference whose entry the store no longer has is never taken for a password.

@@ -10,8 +10,11 @@
 #include "platform/db/oci/OciQuery.h"
 #include "platform/editor/SqlEditor.h"
 #include "query/BotonMemoDelegate.h"
+#include "templates/UnidadPeticionDatos.h"
+#include "ui_UnidadPeticionDatos.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTextBlock>
@@ -182,6 +185,75 @@ private slots:
     }
 
     // Esc stops a long statement with a break; the session serves the next one at once.
+    // A cancel that finds the statement already stopping at its flag still reaches the
+    // session before it is reset: the next statement never takes the break.
+    // The Oracle templates with names picked from the server's lists: plain names as
+    // they are, the rest quoted, so none can end the statement.
+    void plantillasConNombresHostiles()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE TABLE ROLE_SYS_PRIVS (ROLE TEXT, PRIVILEGE TEXT)")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("INSERT INTO ROLE_SYS_PRIVS VALUES ('DBA', 'CREATE SESSION'), "
+                                         "('MiRol', 'X TO A; DROP'), ('R\"; DROP USER A', 'SELECT ANY TABLE')")),
+                 QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE TABLE ALL_ALL_TABLES (TABLE_NAME TEXT)")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("INSERT INTO ALL_ALL_TABLES VALUES ('CLIENTES'), ('T\"(X)')")), QStringList());
+        const auto elegir = [](const QStringList &nombres) {
+            Ayudas::alAbrirseModal([nombres](QWidget *m) {
+                auto *d = qobject_cast<TformPeticionDatos *>(m);
+                for (int fila = 1; fila <= nombres.size(); ++fila) {
+                    QComboBox *caja = d->caja(fila);
+                    const bool llego = QTest::qWaitFor([&] { return caja->findText(nombres[fila - 1], Qt::MatchExactly) >= 0; }, 15000);
+                    QStringList vistos;
+                    for (int i = 0; i < caja->count(); ++i)
+                        vistos << caja->itemText(i);
+                    QVERIFY2(llego, qPrintable(QStringLiteral("fila %1: %2").arg(fila).arg(vistos.join(u'|'))));
+                    caja->setCurrentIndex(caja->findText(nombres[fila - 1], Qt::MatchExactly));
+                }
+                QTest::mouseClick(d->ui->Button1, Qt::LeftButton);
+            });
+        };
+        const struct
+        {
+            const char *accion;
+            QStringList nombres;
+            QString primeraLinea;
+        } casos[] = {
+            {"actSQLRolCrear", {QStringLiteral("DBA")}, QStringLiteral("CREATE ROLE DBA")},
+            {"actSQLRolCrear", {QStringLiteral("MiRol")}, QStringLiteral("CREATE ROLE \"MiRol\"")},
+            {"actSQLRolCrear", {QStringLiteral("R\"; DROP USER A")}, QStringLiteral("CREATE ROLE \"R\"\"; DROP USER A\"")},
+            {"actSQLRolAsignarPriv", {QStringLiteral("DBA"), QStringLiteral("CREATE SESSION")},
+             QStringLiteral("GRANT CREATE SESSION TO DBA")},
+            {"actSQLRolAsignarPriv", {QStringLiteral("MiRol"), QStringLiteral("X TO A; DROP")},
+             QStringLiteral("GRANT \"X TO A; DROP\" TO \"MiRol\"")},
+            {"actSQLInsertarRegistroTabla", {QStringLiteral("CLIENTES")}, QStringLiteral("INSERT INTO \"CLIENTES\" (")},
+            {"actSQLInsertarRegistroTabla", {QStringLiteral("T\"(X)")}, QStringLiteral("INSERT INTO \"T\"\"(X)\" (")},
+        };
+        for (const auto &caso : casos) {
+            elegir(caso.nombres);
+            p.ventana->txtSQL()->clear();
+            p.ventana->accion(QString::fromLatin1(caso.accion))->trigger();
+            QCOMPARE(p.ventana->txtSQL()->plainText().section(u'\n', 0, 0), caso.primeraLinea);
+        }
+    }
+
+    void cancelarNoAlcanzaALaSiguiente()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        for (int ronda = 0; ronda < 20; ++ronda) {
+            p.ventana->txtSQL()->setText(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000000) SELECT i FROM n"));
+            p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+            QTRY_VERIFY(p.ventana->grid()->model()->rowCount() > 0);
+            p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+            QVERIFY(esperarLibre(10000));
+            const QStringList errores = ejecutar(QStringLiteral("SELECT %1 AS ronda").arg(ronda));
+            QVERIFY2(errores.isEmpty(), qPrintable(QStringLiteral("ronda %1: %2").arg(ronda).arg(errores.join(u'|'))));
+        }
+    }
+
     void cancelarConUnaPausa()
     {
         Programa p;

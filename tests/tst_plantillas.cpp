@@ -5,6 +5,7 @@
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/mysql/MySqlQuery.h"
 #include "platform/editor/SqlEditor.h"
+#include "templates/NombresSQL.h"
 #include "templates/Plantillas.h"
 #include "templates/UnidadPeticionDatos.h"
 #include "ui_UnidadPeticionDatos.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTableView>
 
 namespace {
 
@@ -93,6 +95,22 @@ QStringList leerLista(void (*rutina)(QObject *, ListaLista))
     if (!QTest::qWaitFor([&] { return hecha; }, 15000))
         return {QStringLiteral("la lista no llegó")};
     return lista;
+}
+
+// Picks an item of the data request dialog's first list, as the user would, once the
+// list has arrived from the server.
+void elegirDeLaLista(const QString &nombre, QStringList *ofrecidos = nullptr)
+{
+    Ayudas::alAbrirseModal([nombre, ofrecidos](QWidget *m) {
+        auto *d = qobject_cast<TformPeticionDatos *>(m);
+        QVERIFY(QTest::qWaitFor([&] { return d->caja(1)->findText(nombre, Qt::MatchExactly) >= 0; }, 15000));
+        if (ofrecidos) {
+            for (int i = 0; i < d->caja(1)->count(); ++i)
+                *ofrecidos << d->caja(1)->itemText(i);
+        }
+        d->caja(1)->setCurrentIndex(d->caja(1)->findText(nombre, Qt::MatchExactly));
+        QTest::mouseClick(d->ui->Button1, Qt::LeftButton);
+    });
 }
 
 } // namespace
@@ -284,6 +302,123 @@ private slots:
         QCOMPARE(estados, (QStringList{"0", "1", "1USERS", "0", "0", "0"}));
         QCOMPARE(datosPedidos.dato3, QStringLiteral("USERS"));
         QCOMPARE(datosPedidos.dato1, QString());
+    }
+
+    // Names read from a server go into SQL as they are when plain, quoted otherwise.
+    void nombresComoIdentificadores_data()
+    {
+        QTest::addColumn<int>("familia");
+        QTest::addColumn<QString>("comilla");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("escrito");
+        using F = NombresSQL::Dialecto::Familia;
+        QTest::newRow("mysql llano") << int(F::MySQL) << "`" << "clientes_2024" << "clientes_2024";
+        QTest::newRow("mysql con $") << int(F::MySQL) << "`" << "a$b" << "a$b";
+        QTest::newRow("mysql punto y coma") << int(F::MySQL) << "`" << "big2m;DROP TABLE victima"
+                                            << "`big2m;DROP TABLE victima`";
+        QTest::newRow("mysql comilla invertida") << int(F::MySQL) << "`" << "a`b" << "`a``b`";
+        QTest::newRow("mysql espacio") << int(F::MySQL) << "`" << "con espacio" << "`con espacio`";
+        QTest::newRow("mysql no ASCII") << int(F::MySQL) << "`" << "ñandú" << "`ñandú`";
+        QTest::newRow("mysql empieza por cifra") << int(F::MySQL) << "`" << "2024" << "`2024`";
+        QTest::newRow("mysql salto") << int(F::MySQL) << "`" << "a\nb" << "`a\nb`";
+        QTest::newRow("oracle mayúsculas") << int(F::Oracle) << "\"" << "DBA_2#" << "DBA_2#";
+        QTest::newRow("oracle minúsculas") << int(F::Oracle) << "\"" << "MiRol" << "\"MiRol\"";
+        QTest::newRow("oracle comillas") << int(F::Oracle) << "\"" << "A\";DROP" << "\"A\"\";DROP\"";
+        QTest::newRow("odbc con su comilla") << int(F::Otra) << "`" << "x y" << "`x y`";
+    }
+    void nombresComoIdentificadores()
+    {
+        QFETCH(int, familia);
+        QFETCH(QString, comilla);
+        QFETCH(QString, nombre);
+        QFETCH(QString, escrito);
+        NombresSQL::Dialecto d;
+        d.familia = NombresSQL::Dialecto::Familia(familia);
+        d.comilla = comilla;
+        QCOMPARE(NombresSQL::identificador(nombre, d), escrito);
+    }
+
+    void privilegiosYComillasDobles()
+    {
+        NombresSQL::Dialecto oracle;
+        oracle.familia = NombresSQL::Dialecto::Familia::Oracle;
+        QCOMPARE(NombresSQL::privilegio(QStringLiteral("CREATE SESSION"), oracle), QStringLiteral("CREATE SESSION"));
+        QCOMPARE(NombresSQL::privilegio(QStringLiteral("SELECT ANY TABLE"), oracle), QStringLiteral("SELECT ANY TABLE"));
+        QCOMPARE(NombresSQL::privilegio(QStringLiteral("X TO A; DROP"), oracle), QStringLiteral("\"X TO A; DROP\""));
+        QCOMPARE(NombresSQL::entreComillasDobles(QStringLiteral("T\"(X)")), QStringLiteral("T\"\"(X)"));
+    }
+
+    // "Descripción (campos) de una tabla" with hostile names picked from the list: the
+    // statement describes that table and nothing else runs; a name typed goes as typed.
+    void nombresHostilesEnDescribirTabla_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::newRow("mysql nativo") << "mysql";
+        QTest::newRow("odbc") << "odbc";
+    }
+    void nombresHostilesEnDescribirTabla()
+    {
+        QFETCH(QString, tipo);
+        Programa p;
+        conexionActual = {};
+        if (tipo == QLatin1String("mysql")) {
+            QCOMPARE(conectarMySqlDePruebas(), QString());
+        } else {
+            conexionActual.conexionODBC = true;
+            conexionActual.tipoBD = QStringLiteral("MySQL");
+            conexionActual.odbc = Ayudas::servicio("TARVENIX_ODBC_MARIADB");
+            QCOMPARE(esperarConexion([] {
+                         md->conectarODBC(conexionActual.odbc, Ayudas::servicio("TARVENIX_MYSQL_USER"),
+                                          Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+                     }),
+                     QString());
+        }
+        const QStringList hostiles{QStringLiteral("big2m;DROP TABLE victima"), QStringLiteral("con`comilla"),
+                                   QStringLiteral("con'ap\u00f3strofo"), QStringLiteral("con espacio"),
+                                   QStringLiteral("\u00f1and\u00fa")};
+        auto directa = sesionDirecta();
+        sql(*directa, QStringLiteral("CREATE OR REPLACE TABLE victima (v INT)"));
+        for (const QString &nombre : hostiles) {
+            QString citado = nombre;
+            citado.replace(u'`', QStringLiteral("``"));
+            sql(*directa, QStringLiteral("CREATE OR REPLACE TABLE `%1` (campo_%2 INT)").arg(citado).arg(hostiles.indexOf(nombre)));
+        }
+        for (const QString &nombre : hostiles) {
+            QString citado = nombre;
+            citado.replace(u'`', QStringLiteral("``"));
+            elegirDeLaLista(nombre);
+            p.ventana->txtSQL()->clear();
+            p.ventana->accion(QStringLiteral("actSQLMySQLDescripcionTabla"))->trigger();
+            QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("DESC `%1`").arg(citado));
+            Recolector cajas;
+            p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+            QVERIFY(esperarLibre());
+            QCOMPARE(cajas.textos, QStringList());
+            QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(),
+                     QStringLiteral("campo_%1").arg(hostiles.indexOf(nombre)));
+        }
+        QCOMPARE(consultarDirecto(*directa, QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
+                                                           "WHERE table_name = 'victima'")),
+                 QStringLiteral("1"));
+        // A plain name as the list gives it; one typed, as typed.
+        sql(*directa, QStringLiteral("CREATE TABLE IF NOT EXISTS lista_a (a INT)"));
+        elegirDeLaLista(QStringLiteral("lista_a"));
+        p.ventana->txtSQL()->clear();
+        p.ventana->accion(QStringLiteral("actSQLMySQLDescripcionTabla"))->trigger();
+        QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("DESC lista_a"));
+        Ayudas::alAbrirseModal([](QWidget *m) {
+            auto *d = qobject_cast<TformPeticionDatos *>(m);
+            d->caja(1)->setEditText(QStringLiteral("tarvenix_test.lista_a"));
+            QTest::mouseClick(d->ui->Button1, Qt::LeftButton);
+        });
+        p.ventana->txtSQL()->clear();
+        p.ventana->accion(QStringLiteral("actSQLMySQLDescripcionTabla"))->trigger();
+        QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("DESC tarvenix_test.lista_a"));
+        for (const QString &nombre : hostiles) {
+            QString citado = nombre;
+            citado.replace(u'`', QStringLiteral("``"));
+            sql(*directa, QStringLiteral("DROP TABLE `%1`").arg(citado));
+        }
     }
 
     void listasDesdeElServidor_data()

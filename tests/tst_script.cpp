@@ -9,6 +9,7 @@
 #include "script/UnidadScript.h"
 #include "ui_UnidadScript.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -124,6 +125,112 @@ private slots:
         v.ui->txtVisualizar->setText(QStringLiteral("INSERT INTO memo VALUES (4)\nGO\nINSERT INTO memo VALUES (5)"));
         QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
         QCOMPARE(consultar(QStringLiteral("SELECT SUM(a) FROM memo")), QStringLiteral("9"));
+    }
+
+    // The preview always shows the file "Fichero" names, and what runs is that text.
+    void laVistaSigueAlFicheroNombrado()
+    {
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        const QString uno = fichero(QStringLiteral("script1.sql"), "CREATE OR REPLACE TABLE vista_uno (a INT)\r\n");
+        const QString dos = fichero(QStringLiteral("script2.sql"), "CREATE OR REPLACE TABLE vista_dos (a INT)\r\n");
+        consultar(QStringLiteral("DROP TABLE IF EXISTS vista_uno, vista_dos"));
+        TformScript v;
+        v.ui->txtFichero->setText(uno);
+        v.ui->opVisualizar->setChecked(true);
+        QTRY_COMPARE(v.ui->txtVisualizar->plainText(), QStringLiteral("CREATE OR REPLACE TABLE vista_uno (a INT)\n"));
+        v.ui->txtFichero->setText(dos);
+        QTRY_COMPARE(v.ui->txtVisualizar->plainText(), QStringLiteral("CREATE OR REPLACE TABLE vista_dos (a INT)\n"));
+        // A name that is no file shows nothing of the file before.
+        v.ui->txtFichero->setText(m_dir.filePath(QStringLiteral("no-existe.sql")));
+        QTRY_COMPARE(v.ui->txtVisualizar->plainText(), QString());
+        // Named and run at once, before the pause after typing: the named file runs.
+        v.ui->txtFichero->setText(dos);
+        v.ui->opEjecutarFichero->setChecked(false);
+        QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
+        QCOMPARE(consultar(QStringLiteral("SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables "
+                                          "WHERE table_name IN ('vista_uno', 'vista_dos')")),
+                 QStringLiteral("vista_dos"));
+    }
+
+    // A server that takes small packets gets requests that fit, so every statement runs
+    // as it would one request each; a statement too large fails alone with its message.
+    void lotesQueCabenEnElPaqueteDelServidor()
+    {
+        auto directa = sesionDirecta();
+        const QString antes = consultarDirecto(*directa, QStringLiteral("SELECT @@GLOBAL.max_allowed_packet"));
+        sql(*directa, QStringLiteral("SET GLOBAL max_allowed_packet = 65536"));
+        const auto restaurar = qScopeGuard([&] { sql(*directa, QStringLiteral("SET GLOBAL max_allowed_packet = ") + antes); });
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        QByteArray texto = "CREATE OR REPLACE TABLE paquete (a INT, b VARCHAR(100))\r\nGO\r\n";
+        for (int i = 1; i <= 2000; ++i)
+            texto += "INSERT INTO paquete VALUES (" + QByteArray::number(i) + ", '" + QByteArray(70, 'p') + "')\r\nGO\r\n";
+        TformScript v;
+        v.ui->txtFichero->setText(fichero(QStringLiteral("paquete.sql"), texto));
+        QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
+        QCOMPARE(consultar(QStringLiteral("SELECT COUNT(*) FROM paquete")), QStringLiteral("2000"));
+        // One statement larger than the packet: the server's own message, and nothing
+        // after it runs; the next run finds the session again.
+        const QByteArray grande = "INSERT INTO paquete VALUES (0, '" + QByteArray(80000, 'g') + "')";
+        v.ui->txtFichero->setText(fichero(QStringLiteral("grande.sql"),
+                                          "INSERT INTO paquete VALUES (-1, 'x')\r\nGO\r\n" + grande
+                                              + "\r\nGO\r\nINSERT INTO paquete VALUES (-2, 'y')\r\n"));
+        const QStringList cajas = ejecutarVentana(v);
+        QCOMPARE(cajas.size(), 1);
+        QVERIFY2(cajas[0].contains(QLatin1String("max_allowed_packet")), qPrintable(cajas[0]));
+        QVERIFY2(cajas[0].contains(QStringLiteral("\nSentencia 2, línea 3 del script: ")), qPrintable(cajas[0]));
+        QCOMPARE(consultar(QStringLiteral("SELECT GROUP_CONCAT(a) FROM paquete WHERE a < 1")), QStringLiteral("-1"));
+        v.ui->txtFichero->setText(fichero(QStringLiteral("despues.sql"), "INSERT INTO paquete VALUES (-3, 'z')"));
+        QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
+    }
+
+    // A syntax error inside a request of several statements is reported as the server
+    // reports that statement on its own, never quoting the statements after it.
+    void errorDeSintaxisEnUnLote()
+    {
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        TformScript v;
+        v.ui->txtFichero->setText(fichero(QStringLiteral("sintaxis.sql"),
+                                          "CREATE OR REPLACE TABLE s1 (a INT)\r\nGO\r\nINSERT INTO s1 VALUES (1)\r\nGO\r\n"
+                                          "INSERT INTO s1 VALUS (2)\r\nGO\r\nINSERT INTO s1 VALUES (3)\r\n"));
+        const QStringList cajas = ejecutarVentana(v);
+        QCOMPARE(cajas.size(), 1);
+        // What the server says of the statement sent alone.
+        auto directa = sesionDirecta();
+        QString sola;
+        try {
+            sql(*directa, QStringLiteral("INSERT INTO s1 VALUS (2)"));
+        } catch (const DbError &e) {
+            sola = e.message();
+        }
+        QVERIFY2(sola.contains(QLatin1String("near 'VALUS (2)' at line 1")), qPrintable(sola));
+        QCOMPARE(cajas[0], sola + QStringLiteral("\nSentencia 3, línea 5 del script: INSERT INTO s1 VALUS (2)"));
+        QCOMPARE(consultar(QStringLiteral("SELECT GROUP_CONCAT(a) FROM s1")), QStringLiteral("1"));
+    }
+
+    // A script file cut short while it runs ends the run with a clear error; the program
+    // goes on.
+    void ficheroQueCambiaMientrasCorre()
+    {
+        Programa p;
+        QVERIFY(loginPrevioCerrado());
+        QByteArray texto;
+        for (int i = 0; i < 3000; ++i)
+            texto += "DO SLEEP(0.002)\r\nGO\r\n";
+        const QString ruta = fichero(QStringLiteral("cambia.sql"), texto);
+        TformScript v;
+        v.ui->txtFichero->setText(ruta);
+        Recolector cajas;
+        QTest::mouseClick(v.ui->bEjecutar, Qt::LeftButton);
+        QTRY_VERIFY(md->ocupado());
+        QTest::qWait(1000);
+        QFile(ruta).resize(0);
+        QVERIFY(QTest::qWaitFor([&] { return !v.ejecutando() && !md->ocupado(); }, 60000));
+        QTRY_COMPARE(cajas.textos.size(), 1);
+        QCOMPARE(cajas.textos[0], QStringLiteral("El fichero de script cambió mientras se ejecutaba."));
+        QVERIFY(v.ui->bEjecutar->isEnabled());
     }
 
     void visualizarSinFicheroMarcaEjecutarFichero()

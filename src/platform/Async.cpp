@@ -34,6 +34,10 @@ void ReplyChannel::deliver()
             }
             call = std::move(m_calls.front());
             m_calls.pop_front();
+            // A call that opens a modal box runs an event loop of its own: word goes ahead
+            // so the calls after it arrive there too, in order.
+            if (!m_calls.empty())
+                QMetaObject::invokeMethod(m_inbox, "deliver", Qt::QueuedConnection);
         }
         call();
     }

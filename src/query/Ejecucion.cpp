@@ -240,6 +240,9 @@ void Ejecucion::exportar(QWidget *ventana, QueryModel *rejilla)
     connect(exportacion, &Exportacion::cancelada, this, [this] { emit panel(QStringLiteral("Exportación cancelada")); });
     connect(exportacion, &Exportacion::fallida, this, [this, antes](const QString &mensaje) {
         emit panel(antes);
+        // The window looks free again before the box asks for attention.
+        m_exportacion = nullptr;
+        emit estadoCambiado();
         Mensajes::mostrarError(mensaje);
     });
     connect(exportacion, &QObject::destroyed, this, [this] { emit estadoCambiado(); });

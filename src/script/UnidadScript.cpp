@@ -32,6 +32,14 @@ TformScript::TformScript(QWidget *parent)
     connect(ui->bEjecutar, &QPushButton::clicked, this, manejador(this, &TformScript::bEjecutarClick));
     connect(ui->bCancelar, &QPushButton::clicked, this, manejador(this, &TformScript::bCancelarClick));
     connect(ui->opVisualizar, &QCheckBox::toggled, this, manejador(this, &TformScript::opVisualizarClick));
+    // A new name in "Fichero" puts that file in the preview, once the typing pauses.
+    m_nombreCambiado.setSingleShot(true);
+    m_nombreCambiado.setInterval(300);
+    connect(ui->txtFichero, &QLineEdit::textChanged, this, [this] {
+        if (ui->opVisualizar->isChecked())
+            m_nombreCambiado.start();
+    });
+    connect(&m_nombreCambiado, &QTimer::timeout, this, manejador(this, &TformScript::cargarVista));
 
     MySqlScript *script = md->tNativoMySQLScript;
     connect(script, &MySqlScript::progress, this, &TformScript::alProgresar);
@@ -140,6 +148,20 @@ void TformScript::opVisualizarClick()
         ui->opEjecutarFichero->setChecked(true);
         return;
     }
+    cargarVista();
+}
+
+void TformScript::cargarVista()
+{
+    m_nombreCambiado.stop();
+    const QString ruta = ui->txtFichero->text();
+    // A name that is no file shows nothing rather than another file's statements.
+    if (ruta.isEmpty() || !QFileInfo(ruta).isFile()) {
+        if (m_carga)
+            m_carga->cancel();
+        ui->txtVisualizar->setBytes({});
+        return;
+    }
     if (m_carga)
         m_carga->cancel();
     // A large script loads beside the window; it cannot run until the memo holds it.
@@ -168,6 +190,9 @@ void TformScript::opVisualizarClick()
 
 void TformScript::bEjecutarClick()
 {
+    // A name still being typed is looked at now: what runs is what the window names.
+    if (m_nombreCambiado.isActive())
+        cargarVista();
     if (m_ejecutando || (m_carga && m_carga->loading()))
         return;
     MySqlScript *script = md->tNativoMySQLScript;

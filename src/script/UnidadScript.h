@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimer>
 
 class TextLoader;
 
@@ -39,9 +40,12 @@ private:
     void enMarcha(bool ejecutando);
     void alProgresar(qint64 leidos, qint64 total, qint64 hechas, qint64 sentencias);
     void alTerminar(const std::function<void()> &aviso);
+    // The preview shows the file that "Fichero" names, whatever named it last.
+    void cargarVista();
 
     bool m_guardado = false;
     bool m_ejecutando = false;
     bool m_cerrarAlTerminar = false;
     QPointer<TextLoader> m_carga;
+    QTimer m_nombreCambiado;
 };

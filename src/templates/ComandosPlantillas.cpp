@@ -1,5 +1,6 @@
 #include "ComandosPlantillas.h"
 
+#include "NombresSQL.h"
 #include "Plantillas.h"
 #include "UnidadPeticionDatos.h"
 #include "platform/TextCodec.h"
@@ -7,6 +8,22 @@
 #include "settings/UnidadProcedimientos.h"
 
 #include <QDate>
+
+#include <functional>
+
+namespace {
+
+using namespace NombresSQL;
+
+// An answer the user picked from what the server listed is a name read from the
+// server, written the server's way; one typed goes in as typed.
+QString comoNombre(const QString &respuesta, const QStringList &ofrecidos,
+                   const std::function<QString(const QString &)> &escribir)
+{
+    return ofrecidos.contains(respuesta) ? escribir(respuesta) : respuesta;
+}
+
+} // namespace
 
 ComandosPlantillas::ComandosPlantillas(SqlEditor *editor, QObject *parent) : QObject(parent), m_editor(editor) {}
 
@@ -27,16 +44,24 @@ void ComandosPlantillas::colocarPlantilla(const QString &texto)
 
 void ComandosPlantillas::actSQLRolCrearExecute()
 {
+    ListasOfrecidas ofrecidas;
     pedirDatos(QStringLiteral("Nombre del rol"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERORACLEROLES"), {}, {}, {},
-               {}, {});
-    colocarPlantilla(Plantillas::crearRol(datosPedidos.dato1));
+               {}, {}, ofrecidas);
+    const Dialecto d = dialectoActual();
+    colocarPlantilla(Plantillas::crearRol(
+        comoNombre(datosPedidos.dato1, ofrecidas.fila1, [&d](const QString &n) { return identificador(n, d); })));
 }
 
 void ComandosPlantillas::actSQLRolAsignarPrivExecute()
 {
+    ListasOfrecidas ofrecidas;
     pedirDatos(QStringLiteral("Nombre del rol"), QStringLiteral("Privilegios"), {}, {}, {}, {},
-               QStringLiteral("OBTENERORACLEROLES"), QStringLiteral("OBTENERORACLEPRIVILEGIOSROLES"), {}, {}, {}, {});
-    colocarPlantilla(Plantillas::asignarPrivilegio(datosPedidos.dato1, datosPedidos.dato2));
+               QStringLiteral("OBTENERORACLEROLES"), QStringLiteral("OBTENERORACLEPRIVILEGIOSROLES"), {}, {}, {}, {},
+               ofrecidas);
+    const Dialecto d = dialectoActual();
+    colocarPlantilla(Plantillas::asignarPrivilegio(
+        comoNombre(datosPedidos.dato1, ofrecidas.fila1, [&d](const QString &n) { return identificador(n, d); }),
+        comoNombre(datosPedidos.dato2, ofrecidas.fila2, [&d](const QString &n) { return privilegio(n, d); })));
 }
 
 void ComandosPlantillas::actSQLRolAsignarRolUsuarioExecute()
@@ -100,9 +125,12 @@ void ComandosPlantillas::actSQLCreacionTablaExecute()
 
 void ComandosPlantillas::actSQLInsertarRegistroTablaExecute()
 {
+    ListasOfrecidas ofrecidas;
     pedirDatos(QStringLiteral("Nombre de la tabla"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERORACLETABLASTODAS"), {},
-               {}, {}, {}, {});
-    colocarPlantilla(Plantillas::insertarRegistro(datosPedidos.dato1, QDate::currentDate()));
+               {}, {}, {}, {}, ofrecidas);
+    // The template puts the table between double quotes itself.
+    colocarPlantilla(Plantillas::insertarRegistro(comoNombre(datosPedidos.dato1, ofrecidas.fila1, &entreComillasDobles),
+                                                  QDate::currentDate()));
 }
 
 void ComandosPlantillas::actSQLMySQLMostrarTablasExecute()
@@ -112,7 +140,10 @@ void ComandosPlantillas::actSQLMySQLMostrarTablasExecute()
 
 void ComandosPlantillas::actSQLMySQLDescripcionTablaExecute()
 {
+    ListasOfrecidas ofrecidas;
     pedirDatos(QStringLiteral("Nombre de la tabla"), {}, {}, {}, {}, {}, QStringLiteral("OBTENERMYSQLTABLAS"), {}, {},
-               {}, {}, {});
-    colocarPlantilla(Plantillas::describirTabla(datosPedidos.dato1));
+               {}, {}, {}, ofrecidas);
+    const Dialecto d = dialectoActual();
+    colocarPlantilla(Plantillas::describirTabla(
+        comoNombre(datosPedidos.dato1, ofrecidas.fila1, [&d](const QString &n) { return identificador(n, d); })));
 }

@@ -131,31 +131,59 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
                 QString etiqueta6, QString lista1, QString lista2, QString valor3, QString valor4, QString valor5,
                 QString valor6)
 {
+    ListasOfrecidas ofrecidas;
+    pedirDatos(etiqueta1, etiqueta2, etiqueta3, etiqueta4, etiqueta5, etiqueta6, lista1, lista2, valor3, valor4, valor5,
+               valor6, ofrecidas);
+}
+
+void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString etiqueta4, QString etiqueta5,
+                QString etiqueta6, QString lista1, QString lista2, QString valor3, QString valor4, QString valor5,
+                QString valor6, ListasOfrecidas &ofrecidas)
+{
     TformPeticionDatos dialogo;
     // The lists are read on the connections' workers and fill their boxes when they
     // arrive; what the user typed meanwhile stays.
-    const auto cargar = [](QComboBox *caja) {
-        return [caja](const QStringList &lista) {
-            const QString texto = caja->currentText();
-            caja->clear();
-            caja->addItems(lista);
-            caja->setCurrentIndex(-1);
-            caja->setEditText(texto);
-        };
+    // A list fills its box when it arrives, keeping what the user typed meanwhile.
+    const auto cargar = [](QComboBox *caja, QStringList *destino, const QStringList &lista) {
+        *destino = lista;
+        const QString texto = caja->currentText();
+        caja->clear();
+        caja->addItems(lista);
+        caja->setCurrentIndex(-1);
+        caja->setEditText(texto);
     };
+    using Rutina = void (*)(QObject *, ListaLista);
+    Rutina primera = nullptr;
+    Rutina segunda = nullptr;
     if (!etiqueta1.isEmpty()) {
         dialogo.activarFila(1, etiqueta1);
         if (lista1 == QLatin1String("OBTENERMYSQLTABLAS"))
-            obtenerMySQLTablas(&dialogo, cargar(dialogo.caja(1)));
+            primera = &obtenerMySQLTablas;
         else if (lista1 == QLatin1String("OBTENERORACLETABLASTODAS"))
-            obtenerOracleTablasTodas(&dialogo, cargar(dialogo.caja(1)));
+            primera = &obtenerOracleTablasTodas;
         else if (lista1 == QLatin1String("OBTENERORACLEROLES"))
-            obtenerOracleRoles(&dialogo, cargar(dialogo.caja(1)));
+            primera = &obtenerOracleRoles;
     }
     if (!etiqueta2.isEmpty()) {
         dialogo.activarFila(2, etiqueta2);
         if (lista2 == QLatin1String("OBTENERORACLEPRIVILEGIOSROLES"))
-            obtenerOraclePrivilegiosRoles(&dialogo, cargar(dialogo.caja(2)));
+            segunda = &obtenerOraclePrivilegiosRoles;
+    }
+    // Both lists read through the kind's one auxiliary query: the second starts once the
+    // first has arrived.
+    QComboBox *caja1 = dialogo.caja(1);
+    QComboBox *caja2 = dialogo.caja(2);
+    const auto leerSegunda = [&dialogo, segunda, caja2, cargar, &ofrecidas] {
+        if (segunda)
+            segunda(&dialogo, [caja2, cargar, &ofrecidas](const QStringList &lista) { cargar(caja2, &ofrecidas.fila2, lista); });
+    };
+    if (primera) {
+        primera(&dialogo, [caja1, cargar, &ofrecidas, leerSegunda](const QStringList &lista) {
+            cargar(caja1, &ofrecidas.fila1, lista);
+            leerSegunda();
+        });
+    } else {
+        leerSegunda();
     }
     const QString etiquetas[] = {etiqueta3, etiqueta4, etiqueta5, etiqueta6};
     const QString valores[] = {valor3, valor4, valor5, valor6};

@@ -39,6 +39,18 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
                 QString etiqueta6, QString lista1, QString lista2, QString valor3, QString valor4, QString valor5,
                 QString valor6);
 
+// The names the pick lists of rows 1 and 2 offered, as the server gave them.
+struct ListasOfrecidas
+{
+    QStringList fila1;
+    QStringList fila2;
+};
+// The same, telling also what the lists offered, so the caller knows which answers
+// are names read from the server.
+void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString etiqueta4, QString etiqueta5,
+                QString etiqueta6, QString lista1, QString lista2, QString valor3, QString valor4, QString valor5,
+                QString valor6, ListasOfrecidas &ofrecidas);
+
 // The pick lists, read through the auxiliary query of the kind in use on its
 // connection's worker; listo gets the list on the window's thread, unless contexto
 // is gone by then. A failure ends the reading silently with the rows read so far.

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -67,6 +68,9 @@ struct Svc : Handle
     Svc() : Handle(HTYPE_SVCCTX) {}
     sqlite3 *db = nullptr;
     bool loggedOn = false;
+    // A break stays pending on the session until OCIReset, as with the real client: one
+    // that arrives after the reset stops the next call instead.
+    std::atomic<bool> breakPending{false};
 };
 
 struct Column
@@ -364,6 +368,8 @@ sword OCIStmtExecute(void *svcp, void *stmtp, void *errp, ub4 iters, ub4 rowoff,
         return fail(err, 24333, "zero iteration count");
     if (!stmt->select && iters == 0)
         return fail(err, 24333, "zero iteration count");
+    if (svc->breakPending)
+        return fail(err, 1013, "user requested cancel of current operation");
     if (stmt->select && iters > 0 && stmt->defines.empty())
         return fail(err, 24374, "define not done before fetch or execute and fetch");
     if (stmt->executed) {
@@ -485,6 +491,8 @@ sword OCIStmtFetch2(void *stmtp, void *errp, ub4 rows, ub2 orientation, sb4, ub4
         return OCI_INVALID_HANDLE;
     if (!stmt->executed || !stmt->select)
         return fail(err, 1002, "fetch out of sequence");
+    if (stmt->svc->breakPending)
+        return fail(err, 1013, "user requested cancel of current operation");
     if (orientation != 2)
         return fail(err, 24391, "invalid fetch operation");
     for (const auto &d : stmt->defines) {
@@ -583,6 +591,7 @@ sword OCIBreak(void *svcp, void *errp)
     auto *svc = as<Svc>(svcp, HTYPE_SVCCTX);
     if (!svc || !as<Err>(errp, HTYPE_ERROR))
         return OCI_INVALID_HANDLE;
+    svc->breakPending = true;
     if (svc->db)
         sqlite3_interrupt(svc->db);
     return OCI_SUCCESS;
@@ -590,8 +599,10 @@ sword OCIBreak(void *svcp, void *errp)
 
 sword OCIReset(void *svcp, void *errp)
 {
-    if (!as<Svc>(svcp, HTYPE_SVCCTX) || !as<Err>(errp, HTYPE_ERROR))
+    auto *svc = as<Svc>(svcp, HTYPE_SVCCTX);
+    if (!svc || !as<Err>(errp, HTYPE_ERROR))
         return OCI_INVALID_HANDLE;
+    svc->breakPending = false;
     return OCI_SUCCESS;
 }
 

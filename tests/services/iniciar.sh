@@ -111,5 +111,6 @@ export TARVENIX_ODBC_SQLITE=TarvenixSQLite
 export HOME=$dir/home
 export XDG_RUNTIME_DIR=$dir/runtime
 export TARVENIX_LLAVERO=1
+export TARVENIX_LLAVERO_PID=$dir/llavero.pid
 export QT_QPA_PLATFORM=offscreen
 EOF2

@@ -93,14 +93,17 @@ public:
         return buffer.size() > before;
     }
 
-private:
+    // Throws when the file is no longer what it was when the run started.
     void checkUnchanged() const
     {
+        if (!m_fromFile)
+            return;
         const QFileInfo info(m_path);
         if (!info.exists() || info.size() != m_size || info.lastModified() != m_modified)
             throw FileError(changedMessage());
     }
 
+private:
     const QString m_path;
     const bool m_fromFile;
     const QByteArray m_text;
@@ -347,6 +350,8 @@ void MySqlScript::execute()
             std::function<void(const Batch &)> send = [&](const Batch &b) {
                 if (b.size() == 0)
                     return;
+                // What runs is what the file held when the run started, or nothing more.
+                source.checkUnchanged();
                 qint64 results = 0;
                 try {
                     // Each statement of the request counts as it ends.
