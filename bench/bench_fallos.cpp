@@ -50,7 +50,7 @@ bool abrirPorProxy(MySqlConnection &conexion)
     return esperar([&] { return abierta; }, 30000) && abierta;
 }
 
-// Runs a statement and waits for its end; the milliseconds it took, or -1.
+// Runs a statement and waits for its end; the microseconds it took, or -1.
 qint64 ejecutar(MySqlQuery &consulta, const QString &sql)
 {
     bool fin = false;
@@ -63,7 +63,7 @@ qint64 ejecutar(MySqlQuery &consulta, const QString &sql)
     const bool hecho = esperar([&] { return fin; }, 60000);
     QObject::disconnect(a);
     QObject::disconnect(b);
-    return hecho ? reloj.elapsed() : -1;
+    return hecho ? reloj.nsecsElapsed() / 1000 : -1;
 }
 
 // From Esc until the connection is no longer busy, with the link frozen after start().
@@ -136,8 +136,13 @@ int main(int argc, char **argv)
             abrirConexionDePruebas(otra);
             MySqlQuery matar(&otra);
             ejecutar(matar, QStringLiteral("KILL ") + id);
+            bool reconectada = false;
+            QObject::connect(&conexion, &Connection::reconnected, [&] { reconectada = true; });
+            bool fallo = false;
+            QObject::connect(&consulta, &Query::failed, [&] { fallo = true; });
             const qint64 tras = ejecutar(consulta, QStringLiteral("SELECT 1"));
-            std::printf("sentencia_ms=%lld reconectar_y_sentencia_ms=%lld\n", normal, tras);
+            std::printf("sentencia_us=%lld reconectar_y_sentencia_us=%lld reconectada=%d fallo=%d\n", normal, tras,
+                        int(reconectada), int(fallo));
         }
         std::fflush(stdout);
     }

@@ -102,8 +102,8 @@ medir "$bin/bench_fallos" "$megas" > /dev/null
 printf '  Esc con el enlace congelado: %s ms durante SLEEP, %s ms mientras llegan filas (objetivo: <= 1000)\n' \
   "$(campo esc_congelado_sleep_ms)" "$(campo esc_congelado_filas_ms)"
 printf '  enlace congelado durante la lectura, detectado en %s ms (objetivo: <= 60000)\n' "$(campo congelado_detectado_ms)"
-printf '  reconectar en local y ejecutar: %s ms, la misma sentencia sin reconectar: %s ms (objetivo: <= 1000)\n' \
-  "$(campo reconectar_y_sentencia_ms)" "$(campo sentencia_ms)"
+printf '  reconectar en local y ejecutar: %s us, la misma sentencia sin reconectar: %s us (objetivo: <= 1000000)\n' \
+  "$(campo reconectar_y_sentencia_us)" "$(campo sentencia_us)"
 printf '  copiar 1 MB del editor: %s us en el hilo de la ventana (objetivo: <= 1000)\n' "$(campo copia_1mb_us)"
 printf '  copiar %s MB del editor: hueco mayor de la ventana %s ms (objetivo: <= 50)\n' \
   "$(campo copia_grande_mb)" "$(campo copia_grande_hueco_max_ms)"

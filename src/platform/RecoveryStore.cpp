@@ -155,10 +155,9 @@ std::optional<RecoveryStore::Texts> RecoveryStore::recover(QString *problem)
 
 void RecoveryStore::save(Texts texts)
 {
-    QByteArray bytes = encode(texts);
     {
         const std::lock_guard lock(m_mutex);
-        m_pending = std::move(bytes);
+        m_pending = std::move(texts);
     }
     m_changed.notify_all();
 }
@@ -177,14 +176,14 @@ void RecoveryStore::writeLoop(const BackgroundTask::Context &task)
         m_changed.wait(lock, [this] { return m_pending || m_stop; });
         if (!m_pending)
             return;
-        const QByteArray bytes = *std::exchange(m_pending, std::nullopt);
+        const Texts texts = *std::exchange(m_pending, std::nullopt);
         const QString path = m_path;
         m_writing = true;
         lock.unlock();
         QString failure;
         try {
             if (!path.isEmpty())
-                SafeFile::save(path, bytes, SafeFile::Access::Private);
+                SafeFile::save(path, encode(texts), SafeFile::Access::Private);
         } catch (const Error &e) {
             failure = e.message();
         }

@@ -38,7 +38,8 @@ public:
     // version) is set aside and *problem says so.
     std::optional<Texts> recover(QString *problem);
 
-    // Writes texts in the background; a newer save replaces one not yet written.
+    // Writes texts in the background (encoded there too: the caller's thread only hands
+    // them over); a newer save replaces one not yet written.
     void save(Texts texts);
     // Waits until what was saved is on disk.
     void flush();
@@ -61,7 +62,7 @@ private:
     // Lock rule: m_pending, m_writing and m_stop are read and written under m_mutex.
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::optional<QByteArray> m_pending;
+    std::optional<Texts> m_pending;
     bool m_writing = false;
     bool m_stop = false;
     BackgroundTask m_writer{this};

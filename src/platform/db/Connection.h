@@ -88,7 +88,7 @@ public:
 
     // How long a cancel may take before the worker is abandoned: the stop request must
     // reach the server within the first, the statement must end within the second.
-    static constexpr int kReachMs = 1000;
+    static constexpr int kReachMs = 750;
     static constexpr int kStopMs = 3000;
     // How long a session that did not stop gets after KILL QUERY before KILL.
     static constexpr int kKillAfterMs = 2000;
