@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/instalar-paquetes.sh
-./scripts/compilar.sh
+./scripts/compilar.sh programa
 
 dir=build/demo
 puerto=${TARVENIX_DEMO_PUERTO:-33306}

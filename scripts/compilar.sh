@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds into build/; "saneado" builds instead into build-saneado/ with
-# clang under AddressSanitizer and UndefinedBehaviorSanitizer, with the fuzz targets;
-# "hilos" into build-hilos/ under ThreadSanitizer, only the suites that run threads.
+# Configures and builds into build/ ("programa": the program alone); "saneado" builds
+# into build-saneado/ with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
+# with the fuzz targets; "hilos" into build-hilos/ under ThreadSanitizer, only the
+# suites that run threads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The suites whose code runs on threads of its own: statements and their rows, scripts,
@@ -18,6 +19,10 @@ elif [ "${1:-}" = saneado ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-saneado -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTARVENIX_SANEAR=ON -DTARVENIX_FUZZ=ON >/dev/null
   cmake --build build-saneado
+elif [ "${1:-}" = programa ]; then
+  # The program alone: what ./run.sh needs, without the tests and benchmarks.
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build --target tarvenix
 else
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build

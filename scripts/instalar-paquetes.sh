@@ -8,7 +8,7 @@ paquetes=(
   libmariadb-dev mariadb-server mariadb-client
   unixodbc unixodbc-dev odbc-mariadb libsqliteodbc sqlite3 libsqlite3-dev
   gnome-keyring dbus dbus-x11 xvfb xauth x11-apps xdotool imagemagick
-  libqscintilla2-qt6-dev libxlsxwriter-dev
+  libqscintilla2-qt6-dev libqscintilla2-qt6-l10n libxlsxwriter-dev
   clang-14 libclang-rt-14-dev python3 dpkg-dev file desktop-file-utils
   libbenchmark-dev time
 )

@@ -20,6 +20,9 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QTableView>
 
 namespace {
@@ -473,6 +476,40 @@ private slots:
         QCOMPARE(visto, QString());
         QTRY_VERIFY(!formMostrarMemo);
         QCOMPARE(fila(0)[2], QStringLiteral("texto largo\nen dos líneas"));
+    }
+
+    // Numbers line up on the right; NULL shows as a faint NULL, apart from an empty
+    // text; a finished statement tells its rows and time in panel 1's tooltip.
+    void rejillaLegible()
+    {
+        Programa p;
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 12 AS n, 3.5 AS d, 'texto' AS t, '' AS vacio, NULL AS nulo")), QStringList());
+        const auto alineacion = [](int c) {
+            return Qt::Alignment(rejilla()->index(0, c).data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask;
+        };
+        QCOMPARE(alineacion(0), Qt::AlignRight);
+        QCOMPARE(alineacion(1), Qt::AlignRight);
+        QCOMPARE(alineacion(2), Qt::AlignLeft);
+        QCOMPARE(rejilla()->index(0, 3).data().toString(), QString());
+        QCOMPARE(rejilla()->index(0, 4).data().toString(), QStringLiteral("NULL"));
+        QVERIFY(rejilla()->index(0, 4).data(Qt::ForegroundRole).isValid());
+        QVERIFY(!rejilla()->index(0, 3).data(Qt::ForegroundRole).isValid());
+        // Its value stays empty: copying and exporting never write "NULL".
+        QCOMPARE(rejilla()->index(0, 4).data(Qt::EditRole).toString(), QString());
+        const QString resumen = p.ventana->findChild<QLabel *>(QStringLiteral("panel1"))->toolTip();
+        QVERIFY2(QRegularExpression(QStringLiteral("^1 registros en \\d+,\\d s$")).match(resumen).hasMatch(), qPrintable(resumen));
+        // A double click on a column's edge fits the column to what it shows.
+        QTableView *grid = p.ventana->grid();
+        grid->setColumnWidth(2, 5);
+        emit grid->horizontalHeader()->sectionHandleDoubleClicked(2);
+        QVERIFY(grid->columnWidth(2) > 5);
+        QCOMPARE(ejecutar(QStringLiteral("DO 1")), QStringList());
+        QVERIFY2(p.ventana->findChild<QLabel *>(QStringLiteral("panel1"))->toolTip().contains(QLatin1String("afectados")),
+                 qPrintable(p.ventana->findChild<QLabel *>(QStringLiteral("panel1"))->toolTip()));
     }
 
     // Ctrl+C copies the selected cells' whole values as tab-separated text.

@@ -53,6 +53,9 @@ private slots:
         for (QLineEdit *caja : {d->ui->txtUsuario, d->ui->txtContrasena, d->ui->txtServidor, d->ui->txtBD, d->ui->txtPuerto})
             QCOMPARE(caja->text(), QString());
         QCOMPARE(d->ui->txtContrasena->echoMode(), QLineEdit::Password);
+        // The protocol box starts on its first generation, so typing a server, a user and
+        // a password is all a first native MySQL connect needs.
+        QCOMPARE(d->ui->txtProtocolo->currentText(), QStringLiteral("mysql-4.1"));
         // Without an Oracle client the rest of the opening is skipped: the design items stay.
         QCOMPARE(elementos(d->ui->txtODBC), (QStringList{"MS Access", "MS SQL Server", "MySQL", "Oracle", "Paradox"}));
         d->close();

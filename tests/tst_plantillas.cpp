@@ -282,6 +282,39 @@ private slots:
         QLocale::setDefault(anterior);
     }
 
+    // A label longer than the room beside its box is never cut at the window's edge.
+    void etiquetaLargaNoSeCorta()
+    {
+        Programa p;
+        Ayudas::alAbrirseModal([](QWidget *m) {
+            auto *d = qobject_cast<TformPeticionDatos *>(m);
+            QLabel *l = d->etiqueta(1);
+            QVERIFY2(l->x() >= 0, qPrintable(QString::number(l->x())));
+            QVERIFY(l->width() >= l->fontMetrics().horizontalAdvance(l->text()));
+            QCOMPARE(l->geometry().right(), d->caja(1)->x() - 5);
+            QVERIFY(d->caja(1)->geometry().right() < d->width());
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        pedirDatos(QStringLiteral("Nombre de la tabla de la base de datos"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {});
+    }
+
+    // After a template the caret stands in the statement placed: F9 runs it at once.
+    void elCursorQuedaEnLaPlantilla()
+    {
+        Programa p;
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT 1"));
+        p.ventana->accion(QStringLiteral("actSQLMySQLMostrarTablas"))->trigger();
+        int linea = 0, columna = 0;
+        p.ventana->txtSQL()->getCursorPosition(&linea, &columna);
+        QCOMPARE(p.ventana->txtSQL()->text(linea).trimmed(), QStringLiteral("SHOW TABLES"));
+        Recolector cajas;
+        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        QVERIFY(esperarLibre());
+        QCOMPARE(cajas.textos, QStringList());
+        QCOMPARE(p.ventana->txtSQLUltima()->plainText(), QStringLiteral("SHOW TABLES"));
+    }
+
     void peticionDeDatosFilas()
     {
         Programa p;

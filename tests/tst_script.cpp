@@ -327,6 +327,23 @@ private slots:
         QCOMPARE(consultar(QStringLiteral("SELECT MAX(a) FROM pasos")).toInt(), insertados);
     }
 
+    // Esc never closes the window (it has no cancel button, and the memo would be lost):
+    // it stops a run, and otherwise does nothing.
+    void escNoCierraLaVentana()
+    {
+        Programa p;
+        TformScript v;
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        v.ui->txtVisualizar->setText(QStringLiteral("SELECT 'mi texto'"));
+        v.ui->txtFichero->setFocus();
+        QTest::keyClick(v.ui->txtFichero, Qt::Key_Escape);
+        QTest::keyClick(&v, Qt::Key_Escape);
+        QTest::qWait(100);
+        QVERIFY(v.isVisible());
+        QCOMPARE(v.ui->txtVisualizar->plainText(), QStringLiteral("SELECT 'mi texto'"));
+    }
+
     // Closing the window while a script runs stops it first, without a word.
     void cerrarMientrasSeEjecuta()
     {

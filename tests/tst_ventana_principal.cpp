@@ -22,16 +22,24 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QSet>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
 
+// What a menu shows: its items' texts, without the marks of their access keys.
+QString visible(const QString &texto)
+{
+    return QString(texto).remove(u'&');
+}
+
 QString titulos(const QList<QAction *> &acciones)
 {
     QStringList t;
     for (QAction *a : acciones)
-        t << (a->isSeparator() ? QStringLiteral("—") : a->text());
+        t << (a->isSeparator() ? QStringLiteral("—") : visible(a->text()));
     return t.join(u'|');
 }
 
@@ -105,7 +113,7 @@ private slots:
         Programa p;
         QAction *a = p.ventana->accion(nombre);
         QVERIFY(a);
-        QCOMPARE(a->text(), titulo);
+        QCOMPARE(visible(a->text()), titulo);
         QCOMPARE(a->statusTip(), pista);
         QCOMPARE(a->shortcut(), QKeySequence(atajo));
         QCOMPARE(!a->icon().isNull(), icono);
@@ -137,14 +145,14 @@ private slots:
         QCOMPARE(titulos(barra("bbConexionBD")), QStringLiteral("Conectar BD|Desconectar"));
         const QList<QAction *> principal = barra("bbPrincipal");
         QCOMPARE(principal.size(), 10);
-        QCOMPARE(principal[0]->text(), QStringLiteral("Ejecutar SQL"));
-        QCOMPARE(principal[1]->text(), QStringLiteral("Cancelar"));
-        QCOMPARE(principal[3]->text(), QStringLiteral("Guardar SQL"));
-        QCOMPARE(principal[4]->text(), QStringLiteral("Abrir fichero SQL"));
+        QCOMPARE(visible(principal[0]->text()), QStringLiteral("Ejecutar SQL"));
+        QCOMPARE(visible(principal[1]->text()), QStringLiteral("Cancelar"));
+        QCOMPARE(visible(principal[3]->text()), QStringLiteral("Guardar SQL"));
+        QCOMPARE(visible(principal[4]->text()), QStringLiteral("Abrir fichero SQL"));
         QCOMPARE(principal[5], v->bSeparador);
         QCOMPARE(principal[6], v->bSQLOracle);
         QCOMPARE(principal[7], v->bSQLMysql);
-        QCOMPARE(principal[9]->text(), QStringLiteral("Salir"));
+        QCOMPARE(visible(principal[9]->text()), QStringLiteral("Salir"));
         auto *oracle = v->findChild<QToolButton *>(QStringLiteral("bSQLOracle"));
         QCOMPARE(oracle->defaultAction()->objectName(), QStringLiteral("actSQLAdEstadoBD"));
         QCOMPARE(oracle->menu()->objectName(), QStringLiteral("PopupMenu2"));
@@ -296,6 +304,11 @@ private slots:
         QTest::mouseClick(buscar->ui->bReemplazarTodo, Qt::LeftButton);
         QCOMPARE(buscar->ui->lEstado->text(), QStringLiteral("2 reemplazos."));
         QCOMPARE(editor->plainText(), QStringLiteral("SELECT a FROM tabla\nSELECT b FROM tabla"));
+        // One is one.
+        buscar->ui->txtBuscar->setText(QStringLiteral("a"));
+        QTest::mouseClick(buscar->ui->bReemplazarTodo, Qt::LeftButton);
+        QCOMPARE(buscar->ui->lEstado->text(), QStringLiteral("1 reemplazo."));
+        editor->undo();
         editor->undo();
         QCOMPARE(editor->plainText(), QStringLiteral("SELECT a FROM t\nSELECT b FROM t"));
         editor->redo();
@@ -327,29 +340,137 @@ private slots:
 
     // The window opens at 600 x 398 the first time and where it was left after that,
     // in a section of its own.
+    // The window comes back exactly where and as large as it was, start after start,
+    // with its splitter; a place off every screen is brought back onto one.
     void tamanoYPosicionRecordados()
     {
+        const QRect puesta(141, 71, 620, 420);
+        for (int arranque = 0; arranque < 3; ++arranque) {
+            Programa p;
+            cancelarInicioSesion();
+            p.ventana->show();
+            QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+            if (arranque == 0) {
+                QCOMPARE(p.ventana->size(), QSize(600, 398));
+                p.ventana->setGeometry(puesta);
+                p.ventana->findChild<QSplitter *>(QStringLiteral("Splitter1"))->setSizes({250, 150});
+                QTRY_COMPARE(p.ventana->geometry(), puesta);
+            } else {
+                // No creeping: the same place at every start.
+                QCOMPARE(p.ventana->geometry(), puesta);
+                QCOMPARE(p.ventana->findChild<QSplitter *>(QStringLiteral("Splitter1"))->sizes().value(0), 250);
+            }
+            p.ventana->close();
+        }
         {
             Programa p;
             cancelarInicioSesion();
             p.ventana->show();
             QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
-            QCOMPARE(p.ventana->size(), QSize(600, 398));
-            p.ventana->resize(820, 560);
-            p.ventana->findChild<QSplitter *>(QStringLiteral("Splitter1"))->setSizes({250, 250});
-            QTRY_COMPARE(p.ventana->size(), QSize(820, 560));
+            p.ventana->setGeometry(5000, 4000, 620, 420);
             p.ventana->close();
         }
-        QCOMPARE(leerIniCadena(QStringLiteral("Ventana principal"), QStringLiteral("Tamano"), QString()),
-                 QStringLiteral("820,560"));
-        QCOMPARE(leerIniCadena(QStringLiteral("Ventana principal"), QStringLiteral("Separador"), QString()),
-                 QStringLiteral("250"));
-        Programa otra;
-        QCOMPARE(otra.ventana->size(), QSize(820, 560));
+        Programa p;
+        const QRect pantalla = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(pantalla.intersects(p.ventana->geometry()), qPrintable(QStringLiteral("%1,%2").arg(p.ventana->x()).arg(p.ventana->y())));
+    }
+
+    // Panel 1 is as wide as its longest text; panel 0 keeps its place whatever hint it
+    // shows, 350 wide when the window has room; the login's last hint goes with it.
+    void anchosDeLosPaneles_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("leyendo") << "Leyendo… 1.441.643 registros";
+        QTest::newRow("cancelado") << "Cancelado: 1.840.063 registros leídos";
+        QTest::newRow("exportados") << "Exportados 5.000 registros";
+        QTest::newRow("abandonada") << "Abandonada: 1.840.063 registros leídos";
+        QTest::newRow("restablecida") << "Conexión restablecida";
+    }
+    void anchosDeLosPaneles()
+    {
+        QFETCH(QString, texto);
+        Programa p;
         cancelarInicioSesion();
-        otra.ventana->show();
-        QVERIFY(QTest::qWaitForWindowExposed(otra.ventana.get()));
-        QCOMPARE(otra.ventana->findChild<QSplitter *>(QStringLiteral("Splitter1"))->sizes().value(0), 250);
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        QCOMPARE(p.ventana->size(), QSize(600, 398));
+        auto *panel0 = p.ventana->findChild<QLabel *>(QStringLiteral("panel0"));
+        auto *panel1 = p.ventana->findChild<QLabel *>(QStringLiteral("panel1"));
+        auto *panel2 = p.ventana->findChild<QLabel *>(QStringLiteral("panel2"));
+        p.ventana->ponerPanel(1, texto);
+        QTRY_VERIFY2(panel1->contentsRect().width() >= panel1->fontMetrics().horizontalAdvance(texto),
+                     qPrintable(QString::number(panel1->contentsRect().width())));
+        QVERIFY(panel2->contentsRect().width() >= panel2->fontMetrics().horizontalAdvance(panel2->text()));
+        QVERIFY(panel2->geometry().right() <= p.ventana->statusBar()->width());
+        const QRect antes = panel0->geometry();
+        QStatusTipEvent pista(QStringLiteral("Una pista muy larga que no cabe en ningún panel de esta barra de estado, ni a lo ancho"));
+        QApplication::sendEvent(p.ventana.get(), &pista);
+        QTest::qWait(50);
+        QCOMPARE(panel0->geometry(), antes);
+        p.ventana->resize(1100, 398);
+        QTRY_COMPARE(panel0->width(), 350);
+    }
+
+    // Every menu opens from the keyboard: an access key on each, and F10 for the bar;
+    // F8 takes the focus from the editor to the grid and back.
+    void todoDesdeElTeclado()
+    {
+        Programa p;
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        QSet<QChar> letras;
+        for (QAction *menu : p.ventana->menuBar()->actions()) {
+            const qsizetype marca = menu->text().indexOf(u'&');
+            QVERIFY2(marca >= 0, qPrintable(menu->text()));
+            const QChar letra = menu->text().at(marca + 1).toLower();
+            QVERIFY2(!letras.contains(letra), qPrintable(menu->text()));
+            letras.insert(letra);
+            // Alt+letter opens it.
+            QTest::keyClick(p.ventana.get(), letra.toLatin1(), Qt::AltModifier);
+            QTRY_VERIFY2(menu->menu()->isVisible(), qPrintable(menu->text()));
+            menu->menu()->close();
+        }
+        for (QMenu *menu : p.ventana->findChildren<QMenu *>()) {
+            for (QAction *a : menu->actions()) {
+                if (!a->isSeparator() && menu->objectName().startsWith(QLatin1String("Popup")) == false)
+                    QVERIFY2(a->text().contains(u'&'), qPrintable(a->text()));
+            }
+        }
+        p.ventana->txtSQL()->setFocus();
+        QTest::keyClick(p.ventana->txtSQL(), Qt::Key_F10);
+        QTRY_VERIFY(p.ventana->menuBar()->activeAction() != nullptr);
+        QTest::keyClick(p.ventana->menuBar(), Qt::Key_Escape);
+        QTest::keyClick(p.ventana->menuBar(), Qt::Key_Escape);
+        p.ventana->txtSQL()->setFocus();
+        QTRY_VERIFY(p.ventana->txtSQL()->hasFocus());
+        QTest::keyClick(p.ventana->txtSQL(), Qt::Key_F8);
+        QTRY_VERIFY(p.ventana->grid()->hasFocus());
+        QTest::keyClick(p.ventana->grid(), Qt::Key_F8);
+        QTRY_VERIFY(p.ventana->txtSQL()->hasFocus());
+    }
+
+    // The editor's menu is in Spanish and shows this program's keys: "select all" has
+    // none, since Ctrl+A opens a file here.
+    void menuDelEditor()
+    {
+        Programa p;
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT 1"));
+        QStringList vistas;
+        QTimer::singleShot(100, [&vistas] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *a : menu->actions())
+                    vistas << (a->isSeparator() ? QStringLiteral("—") : visible(a->text()) + u' ' + a->shortcut().toString());
+                menu->close();
+            }
+        });
+        QContextMenuEvent clic(QContextMenuEvent::Mouse, QPoint(5, 5), p.ventana->txtSQL()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(p.ventana->txtSQL()->viewport(), &clic);
+        QCOMPARE(vistas, (QStringList{"Deshacer Ctrl+Z", "Rehacer Ctrl+Y", "—", "Cortar Ctrl+X", "Copiar Ctrl+C",
+                                      "Pegar Ctrl+V", "Borrar Del", "—", "Seleccionar todo "}));
     }
 
     void pestanaUltimaSQLDesactivaEjecutar()

@@ -12,10 +12,13 @@ void prepararAplicacion(QApplication &app)
     // configuration folder and ties the windows to the desktop entry.
     QApplication::setApplicationName(QStringLiteral("tarvenix"));
     QApplication::setDesktopFileName(QStringLiteral("tarvenix"));
-    auto *traductor = new QTranslator(&app);
-    if (traductor->load(QLocale(QLocale::Spanish, QLocale::Spain), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(traductor);
+    // Qt's own dialogs and the editor's texts in Spanish.
+    for (const QString &modulo : {QStringLiteral("qtbase"), QStringLiteral("qscintilla")}) {
+        auto *traductor = new QTranslator(&app);
+        if (traductor->load(QLocale(QLocale::Spanish, QLocale::Spain), modulo, QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(traductor);
+    }
 }
 
 Aplicacion::Aplicacion(int &argc, char **argv) : QApplication(argc, argv)

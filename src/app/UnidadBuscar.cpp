@@ -80,5 +80,5 @@ void TformBuscar::bReemplazarTodoClick()
         encontrado = m_editor->findNext();
     }
     m_editor->endUndoAction();
-    ui->lEstado->setText(QStringLiteral("%1 reemplazos.").arg(veces));
+    ui->lEstado->setText(veces == 1 ? QStringLiteral("1 reemplazo.") : QStringLiteral("%1 reemplazos.").arg(veces));
 }

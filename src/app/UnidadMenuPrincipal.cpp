@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -89,6 +90,9 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     ui->grid->setWordWrap(false);
     ui->grid->verticalHeader()->setDefaultSectionSize(ui->grid->fontMetrics().height() + 6);
     ui->grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // A double click on a column's edge fits the column to what it shows.
+    connect(ui->grid->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, ui->grid,
+            &QTableView::resizeColumnToContents);
     // The last executed statement is text, not SQL to highlight.
     ui->txtSQLUltima->setSqlLook(false);
 
@@ -102,6 +106,19 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
         action->setShortcutContext(Qt::WindowShortcut);
     // Actions that are in no menu work by their keys all the same.
     addActions({ui->actCancelar, ui->actCopiar, ui->actCopiarConCabeceras});
+    // F10 opens the menu bar; F8 takes the focus from the editor to the grid and back.
+    auto *actMenu = new QAction(this);
+    actMenu->setObjectName(QStringLiteral("actMenu"));
+    actMenu->setShortcut(Qt::Key_F10);
+    connect(actMenu, &QAction::triggered, this, [this] {
+        menuBar()->setFocus(Qt::MenuBarFocusReason);
+        menuBar()->setActiveAction(ui->Basedatos1->menuAction());
+    });
+    auto *actCambiarFoco = new QAction(QStringLiteral("Cambiar entre editor y resultado"), this);
+    actCambiarFoco->setObjectName(QStringLiteral("actCambiarFoco"));
+    actCambiarFoco->setShortcut(Qt::Key_F8);
+    connect(actCambiarFoco, &QAction::triggered, this, &TformMenuPrincipal::alternarFoco);
+    addActions({actMenu, actCambiarFoco});
     // The submenu's hint shows in panel 0 like every other hint.
     ui->Modificacincreacineinsercin1->menuAction()->setStatusTip(ui->Modificacincreacineinsercin1->statusTip());
 
@@ -185,27 +202,48 @@ void TformMenuPrincipal::construirBarras()
 
 void TformMenuPrincipal::construirBarraEstado()
 {
-    // Panels 0 and 1 are 350 and 150 wide; when the window is narrower, the hint panel
-    // gives way, so the connection panel always shows its whole text.
-    const int widths[] = {350, 150, 50};
+    // The widths are set by ajustarPaneles(), never by the texts: a hint never moves a panel.
     for (int i = 0; i < 3; ++i) {
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("panel%1").arg(i));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
-        if (i == 0) {
-            label->setMinimumWidth(40);
-            label->setMaximumWidth(widths[i]);
-            label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-            label->resize(widths[i], label->height());
-        } else if (i == 1) {
-            label->setFixedWidth(widths[i]);
-        } else {
-            label->setMinimumWidth(widths[i]);
-        }
+        label->setSizePolicy(i == 2 ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
         ui->be->addWidget(label, i == 2 ? 1 : 0);
         m_paneles[i] = label;
     }
+    ajustarPaneles();
+}
+
+void TformMenuPrincipal::ajustarPaneles()
+{
+    // Panel 1 is as wide as the longest text it has shown (150 at least); panel 2 keeps
+    // room for its whole text; panel 0 is 350 wide and gives way only to those two.
+    const int ancho1 = std::max({150, m_anchoPanel1, m_paneles[1]->sizeHint().width()});
+    m_anchoPanel1 = ancho1;
+    const int ancho2 = std::max(50, m_paneles[2]->sizeHint().width());
+    const int separacion = 3 * ui->be->layout()->spacing() + 24; // the bar's own margins and grip
+    const int libre = ui->be->width() - ancho1 - ancho2 - separacion;
+    m_paneles[0]->setFixedWidth(std::clamp(libre, 40, 350));
+    m_paneles[1]->setFixedWidth(ancho1);
+    m_paneles[2]->setMinimumWidth(ancho2);
+}
+
+void TformMenuPrincipal::alternarFoco()
+{
+    if (ui->grid->hasFocus()) {
+        ui->tab->setCurrentWidget(ui->tabSQL);
+        ui->txtSQL->setFocus(Qt::ShortcutFocusReason);
+    } else {
+        ui->grid->setFocus(Qt::ShortcutFocusReason);
+    }
+}
+
+void TformMenuPrincipal::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    ajustarPaneles();
 }
 
 void TformMenuPrincipal::enlazarAcciones()
@@ -260,6 +298,7 @@ void TformMenuPrincipal::enlazar(Tmd *modulo)
     connect(modulo, &Tmd::aviso, this, [this](const QString &texto) { ponerPanel(0, texto); });
     m_ejecucion = new Ejecucion(modulo, ui->txtSQL, [this] { return panel(1); }, this);
     connect(m_ejecucion, &Ejecucion::panel, this, [this](const QString &texto) { ponerPanel(1, texto); });
+    connect(m_ejecucion, &Ejecucion::resumen, this, [this](const QString &texto) { m_paneles[1]->setToolTip(texto); });
     connect(m_ejecucion, &Ejecucion::ultimaSQL, this, &TformMenuPrincipal::mostrarUltimaSQL);
     connect(m_ejecucion, &Ejecucion::enfocarEditor, this, [this] { ui->txtSQL->setFocus(); });
     connect(m_ejecucion, &Ejecucion::estadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
@@ -314,9 +353,8 @@ QString TformMenuPrincipal::panel(int indice) const
 void TformMenuPrincipal::ponerPanel(int indice, const QString &texto)
 {
     m_paneles[indice]->setText(texto);
-    // The connection panel is as wide as its text, whatever the window's width.
-    if (indice == 2)
-        m_paneles[2]->setMinimumWidth(std::max(50, m_paneles[2]->sizeHint().width()));
+    if (indice > 0)
+        ajustarPaneles();
 }
 
 void TformMenuPrincipal::ponerOrigenRejilla(QAbstractItemModel *origen)
@@ -434,13 +472,11 @@ void TformMenuPrincipal::guardarGeometria()
     if (!isVisible())
         return;
     // Where the window was is a comfort, not data: a settings file that cannot take it
-    // is not worth a message at every exit.
+    // is not worth a message at every exit. Qt's own form keeps the frame and the screen,
+    // so the window comes back exactly where it was.
     try {
-        const QRect g = normalGeometry();
         escribirIniBool(kSeccionVentana, QStringLiteral("Guardada"), true);
-        escribirIniCadena(kSeccionVentana, QStringLiteral("Posicion"), QStringLiteral("%1,%2").arg(g.x()).arg(g.y()));
-        escribirIniCadena(kSeccionVentana, QStringLiteral("Tamano"),
-                          QStringLiteral("%1,%2").arg(g.width()).arg(g.height()));
+        escribirIniCadena(kSeccionVentana, QStringLiteral("Geometria"), QString::fromLatin1(saveGeometry().toBase64()));
         escribirIniCadena(kSeccionVentana, QStringLiteral("Separador"), QString::number(ui->Splitter1->sizes().value(0)));
     } catch (const Error &) {
     }
@@ -450,27 +486,11 @@ void TformMenuPrincipal::restaurarGeometria()
 {
     if (!leerIniBool(kSeccionVentana, QStringLiteral("Guardada"), false))
         return;
-    const auto par = [](const QString &texto) -> std::optional<QPoint> {
-        const QStringList partes = texto.split(u',');
-        bool ok1 = false, ok2 = false;
-        const int a = partes.value(0).trimmed().toInt(&ok1);
-        const int b = partes.value(1).trimmed().toInt(&ok2);
-        if (partes.size() != 2 || !ok1 || !ok2)
-            return std::nullopt;
-        return QPoint(a, b);
-    };
-    if (const auto tamano = par(leerIniCadena(kSeccionVentana, QStringLiteral("Tamano"), QString()));
-        tamano && tamano->x() >= 200 && tamano->y() >= 150)
-        resize(tamano->x(), tamano->y());
-    if (const auto posicion = par(leerIniCadena(kSeccionVentana, QStringLiteral("Posicion"), QString()))) {
-        // A place off every screen is not restored.
-        for (const QScreen *screen : QGuiApplication::screens()) {
-            if (screen->availableGeometry().contains(*posicion + QPoint(20, 20))) {
-                move(*posicion);
-                break;
-            }
-        }
-    }
+    // Restored as saved, and moved onto a screen when it would fall off every one.
+    const QByteArray guardada =
+        QByteArray::fromBase64(leerIniCadena(kSeccionVentana, QStringLiteral("Geometria"), QString()).toLatin1());
+    if (!guardada.isEmpty())
+        restoreGeometry(guardada);
     // The splitter takes its place once the window is laid out.
     bool ok = false;
     const int separador = leerIniCadena(kSeccionVentana, QStringLiteral("Separador"), QString()).toInt(&ok);
@@ -520,6 +540,8 @@ void TformMenuPrincipal::actConectarExecute()
         connect(formIncioSesion, &TformIncioSesion::pista, this, [this](const QString &texto) { ponerPanel(0, texto); });
     }
     static_cast<QDialog *>(dialogo)->exec();
+    // The dialog's last hint does not outlive it.
+    ponerPanel(0, QString());
     // The editor may be on the hidden sheet; the user is taken back to it.
     ui->tab->setCurrentWidget(ui->tabSQL);
     ui->txtSQL->setFocus();

@@ -88,6 +88,7 @@ public:
 protected:
     bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // The tool bars stay: no menu to hide them.
@@ -97,6 +98,8 @@ private:
     void enlazarAcciones();
     void construirBarras();
     void construirBarraEstado();
+    void ajustarPaneles();
+    void alternarFoco();
     void aplicarAspecto(const AspectoVentana &aspecto);
     void actualizarAcciones();
     void guardarGeometria();
@@ -110,6 +113,7 @@ private:
     QMenu *PopupMenu3 = nullptr;
     bool m_mostrada = false;
     int m_separadorGuardado = 0;
+    int m_anchoPanel1 = 150;
     Tmd *m_modulo = nullptr;
     Ejecucion *m_ejecucion = nullptr;
     ComandosPlantillas *m_plantillas = nullptr;

@@ -41,7 +41,8 @@ TformIncioSesion::TformIncioSesion(QWidget *parent)
     ui->txtServicio->clear();
     ui->txtPuerto->clear();
     ui->txtODBC->setCurrentIndex(-1);
-    ui->txtProtocolo->setCurrentIndex(-1);
+    // The installed client speaks every generation offered: the first one connects.
+    ui->txtProtocolo->setCurrentIndex(0);
     ui->lServicio->hide();
     ui->txtServicio->hide();
     ui->lODBC->hide();

@@ -13,6 +13,8 @@
 #include "platform/editor/SqlEditor.h"
 #include "settings/UnidadProcedimientos.h"
 
+#include <QLocale>
+
 Ejecucion::Ejecucion(Tmd *modulo, SqlEditor *editor, std::function<QString()> panelActual, QObject *parent)
     : QObject(parent), m_modulo(modulo), m_editor(editor), m_panelActual(std::move(panelActual))
 {
@@ -92,6 +94,7 @@ void Ejecucion::ejecutarSQL()
     m_contarAlTerminar = false;
     m_restablecida = false;
     m_enCurso.clear();
+    m_reloj.start();
     const bool devuelve = devuelveRegistros(bloque.texto);
     for (const Tmd::Tipo &tipo : tipos) {
         m_enCurso.append(tipo.tabla);
@@ -129,6 +132,10 @@ void Ejecucion::alTerminar(Query *tabla)
     if (texto.isEmpty() && m_restablecida)
         texto = QStringLiteral("Conexión restablecida");
     emit panel(texto);
+    const QString segundos = QLocale(QLocale::Spanish).toString(m_reloj.elapsed() / 1000.0, 'f', 1);
+    emit resumen(tabla->active() ? QStringLiteral("%1 registros en %2 s").arg(numero(tabla->rowCount()), segundos)
+                                 : QStringLiteral("%1 registros afectados en %2 s")
+                                       .arg(numero(tabla->rowsAffected()), segundos));
     terminar(tabla);
     if (m_contarAlTerminar && tabla->active()) {
         m_contarAlTerminar = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -43,6 +44,8 @@ public:
 
 signals:
     void panel(const QString &texto);
+    // How the last statement ended, in figures: its rows and the time it took.
+    void resumen(const QString &texto);
     // The statement as "Última SQL ejecutada" shows it.
     void ultimaSQL(const QString &sentencia);
     void enfocarEditor();
@@ -66,6 +69,7 @@ private:
     std::function<QString()> m_panelActual;
     // The statements F9 sent, while they run.
     QVector<Query *> m_enCurso;
+    QElapsedTimer m_reloj;
     QString m_panelAntes;
     bool m_contarAlTerminar = false;
     bool m_restablecida = false;

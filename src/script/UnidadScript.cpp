@@ -105,9 +105,11 @@ void TformScript::done(int result)
 
 void TformScript::keyPressEvent(QKeyEvent *event)
 {
-    // Esc stops a run; Enter presses the button that has the focus.
-    if (event->key() == Qt::Key_Escape && m_ejecutando) {
-        ui->bCancelar->click();
+    // Esc stops a run, and otherwise does nothing: the window has no cancel button, and
+    // closing it would lose what the memo holds. The close box still closes it.
+    if (event->key() == Qt::Key_Escape) {
+        if (m_ejecutando)
+            ui->bCancelar->click();
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

@@ -38,8 +38,10 @@ void ComandosPlantillas::colocarPlantilla(const QString &texto)
         m_editor->setCursorPosition(0, 0);
         return;
     }
+    const long inicio = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) + 4;
     m_editor->append(QStringLiteral("\r\n\r\n") + plantilla + QStringLiteral("\r\n"));
-    m_editor->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+    // The caret goes into the statement placed, so F9 runs it straight away.
+    m_editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(inicio));
 }
 
 void ComandosPlantillas::actSQLRolCrearExecute()

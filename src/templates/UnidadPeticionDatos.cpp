@@ -95,8 +95,16 @@ void TformPeticionDatos::activarFila(int fila, const QString &texto)
 {
     QLabel *l = etiqueta(fila);
     l->setText(texto);
-    const int derecha = caja(fila)->x() - 4;
     const int ancho = std::max(l->sizeHint().width(), 32);
+    // A label longer than the room left of the boxes moves them, and the buttons, to
+    // the right, widening the window: no label is cut at the window's edge.
+    const int falta = ancho + 4 + 6 - caja(fila)->x();
+    if (falta > 0) {
+        for (QWidget *w : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            w->move(w->x() + falta, w->y());
+        resize(width() + falta, height());
+    }
+    const int derecha = caja(fila)->x() - 4;
     l->setGeometry(derecha - ancho, l->y(), ancho, l->height());
     l->setEnabled(true);
     caja(fila)->setEnabled(true);

@@ -535,19 +535,20 @@ void Connection::post(std::function<void(const JobContext &)> work, std::functio
             }
             // Through the channel: the connection lives when this runs.
             context.reply([receiver, dbError, failed, busy] {
+                // Free before the failure is told: whoever tells it with a box must not
+                // leave the window looking busy behind it.
+                receiver->jobDone(busy);
                 if (dbError) {
                     // A lost session that could not be replaced: the connection is closed.
                     const bool gone = dbError->step() == DbError::Step::Reconectar && receiver->m_state == State::Open;
                     if (gone) {
                         receiver->m_state = State::Closed;
                         receiver->m_factory = nullptr;
+                        emit receiver->afterDisconnect();
                     }
                     if (failed)
                         failed(*dbError);
-                    if (gone)
-                        emit receiver->afterDisconnect();
                 }
-                receiver->jobDone(busy);
             });
         });
 }

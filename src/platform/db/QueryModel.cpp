@@ -3,6 +3,8 @@
 #include "Query.h"
 #include "RowStore.h"
 
+#include <QColor>
+
 #include <climits>
 
 namespace {
@@ -67,14 +69,23 @@ QVariant QueryModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows || index.column() >= m_columns)
         return {};
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    if (role == Qt::TextAlignmentRole) {
+        // Numbers line up by their units, as a grid of numbers always has.
+        const FieldKind kind = m_query->field(index.column()).kind;
+        const bool numero = kind == FieldKind::Integer || kind == FieldKind::Decimal || kind == FieldKind::Real;
+        return QVariant::fromValue(Qt::Alignment((numero ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ForegroundRole)
         return {};
     const auto store = m_query->store();
     if (!store)
         return {};
     const RowStore::Cell cell = store->cell(index.row(), index.column());
+    // NULL is told apart from an empty text by a faint NULL; its value is still empty.
+    if (role == Qt::ForegroundRole)
+        return cell.null ? QVariant(QColor(Qt::gray)) : QVariant();
     if (cell.null)
-        return QString();
+        return role == Qt::DisplayRole ? QStringLiteral("NULL") : QString();
     if (role == Qt::DisplayRole)
         return shownText(cell.bytes, kMaxShownChars);
     return QString::fromUtf8(cell.bytes);

@@ -2,7 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QMenu>
 
 namespace {
 
@@ -196,4 +198,27 @@ void SqlEditor::applyLexerToDocument()
         SendScintilla(SCI_SETKEYWORDS, static_cast<unsigned long>(set), words ? words : "");
     }
     m_lexer->refreshProperties();
+}
+
+void SqlEditor::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("menuEditor"));
+    const bool escribible = !isReadOnly();
+    const auto entrada = [&](const QString &texto, const QKeySequence &teclas, bool activa, auto accion) {
+        QAction *a = menu.addAction(texto, this, accion);
+        a->setShortcut(teclas);
+        a->setShortcutVisibleInContextMenu(true);
+        a->setEnabled(activa);
+    };
+    entrada(QStringLiteral("&Deshacer"), QKeySequence::Undo, escribible && isUndoAvailable(), [this] { undo(); });
+    entrada(QStringLiteral("&Rehacer"), QKeySequence(Qt::CTRL | Qt::Key_Y), escribible && isRedoAvailable(), [this] { redo(); });
+    menu.addSeparator();
+    entrada(QStringLiteral("Cor&tar"), QKeySequence::Cut, escribible && hasSelectedText(), [this] { cut(); });
+    entrada(QStringLiteral("&Copiar"), QKeySequence::Copy, hasSelectedText(), [this] { copy(); });
+    entrada(QStringLiteral("&Pegar"), QKeySequence::Paste, escribible, [this] { paste(); });
+    entrada(QStringLiteral("&Borrar"), QKeySequence::Delete, escribible && hasSelectedText(), [this] { removeSelectedText(); });
+    menu.addSeparator();
+    entrada(QStringLiteral("&Seleccionar todo"), QKeySequence(), length() > 0, [this] { selectAll(); });
+    menu.exec(event->globalPos());
 }

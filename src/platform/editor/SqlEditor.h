@@ -45,6 +45,11 @@ public:
     // the memory it takes.
     static constexpr qint64 kHighlightBytes = 16 * 1024 * 1024;
 
+protected:
+    // The editor's own menu, with the keys this program gives them (Ctrl+A opens a file
+    // here, so "select all" has none).
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
 private:
     SqlLexer *m_lexer;
     bool m_sqlLook = false;
