@@ -129,7 +129,9 @@ private slots:
         // The record count is the rows fetched so far: every row, once the worker has read them.
         QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: 600")});
         QCOMPARE(modelo->index(1, 2).data().toString(), QStringLiteral("nota larga ñ 2"));
-        QCOMPARE(modelo->index(0, 2).data().toString(), QString());
+        // A NULL LONG shows a faint NULL; its value stays empty.
+        QCOMPARE(modelo->index(0, 2).data().toString(), QStringLiteral("NULL"));
+        QCOMPARE(modelo->index(0, 2).data(Qt::EditRole).toString(), QString());
         QCOMPARE(modelo->index(0, 1).data().toString(), QStringLiteral("x"));
 
         // The viewer button on the LONG column.
