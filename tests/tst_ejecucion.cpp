@@ -90,7 +90,8 @@ QStringList contar()
 {
     Recolector cajas;
     formMenuPrincipal->accion(QStringLiteral("actNumeroRegistros"))->trigger();
-    (void)QTest::qWaitFor([&] { return !cajas.textos.isEmpty(); }, 5000);
+    // The count waits for the whole result, which takes a while under the sanitizers.
+    (void)QTest::qWaitFor([&] { return !cajas.textos.isEmpty(); }, 60000);
     return cajas.textos;
 }
 
