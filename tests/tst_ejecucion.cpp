@@ -502,14 +502,14 @@ private slots:
         // Its value stays empty: copying and exporting never write "NULL".
         QCOMPARE(rejilla()->index(0, 4).data(Qt::EditRole).toString(), QString());
         const QString resumen = p.ventana->findChild<QLabel *>(QStringLiteral("panel1"))->toolTip();
-        QVERIFY2(QRegularExpression(QStringLiteral("^1 registros en \\d+,\\d s$")).match(resumen).hasMatch(), qPrintable(resumen));
+        QVERIFY2(QRegularExpression(QStringLiteral("^1 registro en \\d+,\\d s$")).match(resumen).hasMatch(), qPrintable(resumen));
         // A double click on a column's edge fits the column to what it shows.
         QTableView *grid = p.ventana->grid();
         grid->setColumnWidth(2, 5);
         emit grid->horizontalHeader()->sectionHandleDoubleClicked(2);
         QVERIFY(grid->columnWidth(2) > 5);
         QCOMPARE(ejecutar(QStringLiteral("DO 1")), QStringList());
-        QVERIFY2(p.ventana->findChild<QLabel *>(QStringLiteral("panel1"))->toolTip().contains(QLatin1String("afectados")),
+        QVERIFY2(p.ventana->findChild<QLabel *>(QStringLiteral("panel1"))->toolTip().startsWith(QLatin1String("0 registros afectados en ")),
                  qPrintable(p.ventana->findChild<QLabel *>(QStringLiteral("panel1"))->toolTip()));
     }
 

@@ -133,9 +133,10 @@ void Ejecucion::alTerminar(Query *tabla)
         texto = QStringLiteral("Conexión restablecida");
     emit panel(texto);
     const QString segundos = QLocale(QLocale::Spanish).toString(m_reloj.elapsed() / 1000.0, 'f', 1);
-    emit resumen(tabla->active() ? QStringLiteral("%1 registros en %2 s").arg(numero(tabla->rowCount()), segundos)
-                                 : QStringLiteral("%1 registros afectados en %2 s")
-                                       .arg(numero(tabla->rowsAffected()), segundos));
+    const qint64 filas = tabla->active() ? tabla->rowCount() : tabla->rowsAffected();
+    const QString cuantos = numero(filas) + (filas == 1 ? QStringLiteral(" registro") : QStringLiteral(" registros"));
+    emit resumen(tabla->active() ? QStringLiteral("%1 en %2 s").arg(cuantos, segundos)
+                                 : QStringLiteral("%1 %2 en %3 s").arg(cuantos, filas == 1 ? QStringLiteral("afectado") : QStringLiteral("afectados"), segundos));
     terminar(tabla);
     if (m_contarAlTerminar && tabla->active()) {
         m_contarAlTerminar = false;
