@@ -375,6 +375,22 @@ private slots:
         QVERIFY2(pantalla.intersects(p.ventana->geometry()), qPrintable(QStringLiteral("%1,%2").arg(p.ventana->x()).arg(p.ventana->y())));
     }
 
+    // A settings file of the version before keeps size and place as two pairs: the
+    // window opens with them.
+    void geometriaDeLaVersionAnterior()
+    {
+        QFile::remove(rutaFicheroIni());
+        escribirIniBool(QStringLiteral("Ventana principal"), QStringLiteral("Guardada"), true);
+        escribirIniCadena(QStringLiteral("Ventana principal"), QStringLiteral("Tamano"), QStringLiteral("640,430"));
+        escribirIniCadena(QStringLiteral("Ventana principal"), QStringLiteral("Posicion"), QStringLiteral("120,90"));
+        Programa p;
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        QCOMPARE(p.ventana->size(), QSize(640, 430));
+        QCOMPARE(p.ventana->pos(), QPoint(120, 90));
+    }
+
     // Panel 1 is as wide as its longest text; panel 0 keeps its place whatever hint it
     // shows, 350 wide when the window has room; the login's last hint goes with it.
     void anchosDeLosPaneles_data()

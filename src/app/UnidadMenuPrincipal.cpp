@@ -482,6 +482,32 @@ void TformMenuPrincipal::guardarGeometria()
     }
 }
 
+// A settings file of an earlier version keeps the size and the place as two pairs.
+void TformMenuPrincipal::restaurarGeometriaAnterior()
+{
+    const auto par = [](const QString &texto) -> std::optional<QPoint> {
+        const QStringList partes = texto.split(u',');
+        bool ok1 = false, ok2 = false;
+        const int a = partes.value(0).trimmed().toInt(&ok1);
+        const int b = partes.value(1).trimmed().toInt(&ok2);
+        if (partes.size() != 2 || !ok1 || !ok2)
+            return std::nullopt;
+        return QPoint(a, b);
+    };
+    if (const auto tamano = par(leerIniCadena(kSeccionVentana, QStringLiteral("Tamano"), QString()));
+        tamano && tamano->x() >= 200 && tamano->y() >= 150)
+        resize(tamano->x(), tamano->y());
+    if (const auto posicion = par(leerIniCadena(kSeccionVentana, QStringLiteral("Posicion"), QString()))) {
+        // A place off every screen is not restored.
+        for (const QScreen *screen : QGuiApplication::screens()) {
+            if (screen->availableGeometry().contains(*posicion + QPoint(20, 20))) {
+                move(*posicion);
+                break;
+            }
+        }
+    }
+}
+
 void TformMenuPrincipal::restaurarGeometria()
 {
     if (!leerIniBool(kSeccionVentana, QStringLiteral("Guardada"), false))
@@ -489,8 +515,8 @@ void TformMenuPrincipal::restaurarGeometria()
     // Restored as saved, and moved onto a screen when it would fall off every one.
     const QByteArray guardada =
         QByteArray::fromBase64(leerIniCadena(kSeccionVentana, QStringLiteral("Geometria"), QString()).toLatin1());
-    if (!guardada.isEmpty())
-        restoreGeometry(guardada);
+    if (guardada.isEmpty() || !restoreGeometry(guardada))
+        restaurarGeometriaAnterior();
     // The splitter takes its place once the window is laid out.
     bool ok = false;
     const int separador = leerIniCadena(kSeccionVentana, QStringLiteral("Separador"), QString()).toInt(&ok);

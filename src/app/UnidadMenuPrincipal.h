@@ -104,6 +104,7 @@ private:
     void actualizarAcciones();
     void guardarGeometria();
     void restaurarGeometria();
+    void restaurarGeometriaAnterior();
     void mostrarBuscar(bool reemplazar);
 
     Ui::TformMenuPrincipal *ui;
