@@ -19,7 +19,7 @@ medir() { # prints "seconds peak_kB"; the command's output is left in $tmp/salid
   /usr/bin/time -f '%e %M' -o "$tmp/tiempo" "$@" > "$tmp/salida" 2>"$tmp/errores" || { cat "$tmp/salida" "$tmp/errores" >&2; return 1; }
   cat "$tmp/tiempo"
 }
-campo() { grep -o "$1=[0-9-]*" "$tmp/salida" | cut -d= -f2; }
+campo() { grep -oE "(^|[[:space:]])$1=[0-9-]*" "$tmp/salida" | head -1 | cut -d= -f2; }
 cociente() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 mejor() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
 
