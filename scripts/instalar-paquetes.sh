@@ -10,6 +10,7 @@ paquetes=(
   gnome-keyring dbus dbus-x11 xvfb xauth x11-apps xdotool imagemagick
   libqscintilla2-qt6-dev libqscintilla2-qt6-l10n libxlsxwriter-dev
   clang-14 libclang-rt-14-dev python3 dpkg-dev file desktop-file-utils
+  openssh-client openssh-server openssl
   libbenchmark-dev time
 )
 

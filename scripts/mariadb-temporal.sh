@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A throwaway MariaDB server on 127.0.0.1 with its data in a folder of its own.
-#   mariadb-temporal.sh start DIR PORT   initialises (when new) and starts it
+#   mariadb-temporal.sh start DIR PORT [OPTION…]   initialises (when new) and starts it;
+#                                                  the options go to the server last
 #   mariadb-temporal.sh stop DIR         stops it and waits for the process to end
 set -euo pipefail
 
@@ -12,6 +13,7 @@ pidfile="$dir/mysqld.pid"
 case "$accion" in
 start)
   port=$3
+  shift 3
   mkdir -p "$dir"
   if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then
     exit 0
@@ -23,7 +25,7 @@ start)
   mariadbd --no-defaults --user="$(id -un)" --datadir="$dir/data" --socket="$sock" --port="$port" \
     --bind-address=127.0.0.1 --skip-name-resolve --pid-file="$pidfile" \
     --character-set-server=utf8mb4 --collation-server=utf8mb4_unicode_ci \
-    --log-error="$dir/error.log" >/dev/null 2>&1 &
+    --log-error="$dir/error.log" "$@" >/dev/null 2>&1 &
   for _ in $(seq 1 100); do
     if mariadb-admin --no-defaults --socket="$sock" -uroot ping >/dev/null 2>&1; then
       exit 0

@@ -43,20 +43,6 @@ QString conectar(Tipo tipo)
         [] { md->conectarODBC(conexionActual.odbc, conexionActual.usuario, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD")); });
 }
 
-// Places the caret on a line and presses F9 as a user would; the boxes shown until the
-// statement has ended are returned.
-QStringList ejecutar(const QString &texto, int linea = 0)
-{
-    SqlEditor *editor = formMenuPrincipal->txtSQL();
-    editor->setText(texto);
-    editor->setCursorPosition(linea, 0);
-    Recolector cajas;
-    formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
-    // A box is shown, and closed by the collector, before the connection is free again.
-    if (!esperarLibre())
-        return {QStringLiteral("la sentencia no terminó")};
-    return cajas.textos;
-}
 
 // Presses F9 on a statement and returns at once, while it still runs.
 void lanzar(const QString &texto)

@@ -31,7 +31,8 @@ QString conectar()
     return conectarMySqlDePruebas();
 }
 
-bool ejecutar(const QString &sql)
+// Presses F9 and returns once the result's columns show, while its rows may still arrive.
+bool mostrarColumnas(const QString &sql)
 {
     formMenuPrincipal->txtSQL()->setText(sql);
     formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
@@ -133,7 +134,7 @@ private slots:
         QFETCH(QString, forma);
         Programa p;
         QCOMPARE(conectar(), QString());
-        QVERIFY(ejecutar(QStringLiteral("SELECT id, texto, importe, fecha, momento FROM exportar ORDER BY id")));
+        QVERIFY(mostrarColumnas(QStringLiteral("SELECT id, texto, importe, fecha, momento FROM exportar ORDER BY id")));
         const QString carpeta = m_dir.filePath(forma);
         QVERIFY(QDir().mkpath(carpeta));
         const QString ruta = carpeta + QStringLiteral("/resultado");
@@ -155,7 +156,7 @@ private slots:
     {
         Programa p;
         QCOMPARE(conectar(), QString());
-        QVERIFY(ejecutar(QStringLiteral("SELECT id, texto, importe, fecha, momento FROM exportar ORDER BY id")));
+        QVERIFY(mostrarColumnas(QStringLiteral("SELECT id, texto, importe, fecha, momento FROM exportar ORDER BY id")));
         const QString carpeta = m_dir.filePath(QStringLiteral("excel"));
         QVERIFY(QDir().mkpath(carpeta));
         const QString ruta = carpeta + QStringLiteral("/libro.xlsx");
@@ -180,7 +181,7 @@ private slots:
     {
         Programa p;
         QCOMPARE(conectar(), QString());
-        QVERIFY(ejecutar(QStringLiteral("SELECT seq, CONCAT('fila ', seq) AS t FROM seq_1_to_1000000")));
+        QVERIFY(mostrarColumnas(QStringLiteral("SELECT seq, CONCAT('fila ', seq) AS t FROM seq_1_to_1000000")));
         const QString carpeta = m_dir.filePath(QStringLiteral("entera"));
         QVERIFY(QDir().mkpath(carpeta));
         QCOMPARE(exportar(carpeta + QStringLiteral("/todo.csv"), kComa), QStringList());
@@ -200,7 +201,7 @@ private slots:
         const QString otra = m_dir.filePath(QStringLiteral("cancelada"));
         QVERIFY(QDir().mkpath(otra));
         for (const QString &filtro : {kComa, kExcel}) {
-            QVERIFY(ejecutar(QStringLiteral("SELECT a.seq, b.seq FROM seq_1_to_1000000 a, seq_1_to_10 b")));
+            QVERIFY(mostrarColumnas(QStringLiteral("SELECT a.seq, b.seq FROM seq_1_to_1000000 a, seq_1_to_10 b")));
             QCOMPARE(exportar(otra + QStringLiteral("/parte"), filtro, false), QStringList());
             // While it writes, another export waits; Cancelar stops it (and the reading).
             QAction *exportarOtra = p.ventana->accion(QStringLiteral("actExportar"));
@@ -229,7 +230,7 @@ private slots:
         Programa p;
         QCOMPARE(conectar(), QString());
         // The error comes once many rows have arrived: a value out of range at one row.
-        QVERIFY(ejecutar(QStringLiteral("SELECT seq, IF(seq = 150000, 18446744073709551615 + seq, seq) AS v, "
+        QVERIFY(mostrarColumnas(QStringLiteral("SELECT seq, IF(seq = 150000, 18446744073709551615 + seq, seq) AS v, "
                                         "SLEEP(IF(seq % 50000 = 0, 0.3, 0)) AS s FROM seq_1_to_300000")));
         const QString carpeta = m_dir.filePath(QStringLiteral("fallo-%1-%2").arg(filtro == kExcel).arg(cancelar));
         QVERIFY(QDir().mkpath(carpeta));
@@ -243,7 +244,7 @@ private slots:
         QVERIFY(esperarLibre());
         if (cancelar) {
             // The statement is stopped with it; either says so last.
-            QVERIFY2(p.ventana->panel(1) == QLatin1String("Exportación cancelada")
+            QVERIFY2(p.ventana->panel(1) == QStringLiteral("Exportación cancelada")
                          || p.ventana->panel(1).startsWith(QLatin1String("Cancelado")),
                      qPrintable(p.ventana->panel(1)));
         } else {
@@ -279,7 +280,7 @@ private slots:
                                                         : Exportacion::Formato::CsvComa);
         Programa p;
         QCOMPARE(conectar(), QString());
-        QVERIFY(ejecutar(QStringLiteral("SELECT 1 AS uno, 'dos' AS dos")));
+        QVERIFY(mostrarColumnas(QStringLiteral("SELECT 1 AS uno, 'dos' AS dos")));
         const QString carpeta = m_dir.filePath(QStringLiteral("formato-") + QString::number(qHash(nombre + filtro)));
         QVERIFY(QDir().mkpath(carpeta));
         QCOMPARE(exportar(carpeta + u'/' + nombre, filtro), QStringList());
@@ -305,7 +306,7 @@ private slots:
             QSKIP(qPrintable(disco.motivo()));
         Programa p;
         QCOMPARE(conectar(), QString());
-        QVERIFY(ejecutar(QStringLiteral("SELECT seq, REPEAT('d', 100) FROM seq_1_to_50000")));
+        QVERIFY(mostrarColumnas(QStringLiteral("SELECT seq, REPEAT('d', 100) FROM seq_1_to_50000")));
         QVERIFY(esperarLibre());
         const QString ruta = disco.ruta(filtro == kExcel ? QStringLiteral("lleno.xlsx") : QStringLiteral("lleno.csv"));
         Ayudas::escribirBytes(ruta, "lo que había");
@@ -324,7 +325,7 @@ private slots:
     {
         Programa p;
         QCOMPARE(conectar(), QString());
-        QVERIFY(ejecutar(QStringLiteral("SELECT 1 AS uno")));
+        QVERIFY(mostrarColumnas(QStringLiteral("SELECT 1 AS uno")));
         for (const QString &filtro : {kComa, kExcel}) {
             const QString ruta = filtro == kExcel ? QStringLiteral("/proc/tarvenix.xlsx") : QStringLiteral("/proc/tarvenix.csv");
             QCOMPARE(exportar(ruta, filtro), QStringList{QStringLiteral("Cannot create file %1.").arg(ruta)});

@@ -79,14 +79,6 @@ void lanzar(const QString &texto)
     formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
 }
 
-QStringList ejecutar(const QString &texto)
-{
-    Recolector cajas;
-    lanzar(texto);
-    if (!esperarLibre(60000))
-        return {QStringLiteral("la sentencia no terminó")};
-    return cajas.textos;
-}
 
 qint64 filasEnRejilla()
 {

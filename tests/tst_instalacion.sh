@@ -12,6 +12,8 @@ for f in bin/tarvenix share/applications/tarvenix.desktop share/icons/hicolor/sc
   [ -f "$tmp/prefijo/$f" ] || falla "no se instaló $f"
 done
 [ -x "$tmp/prefijo/bin/tarvenix" ] || falla "el programa no es ejecutable"
+# The ssh prompt helper sits where the program looks for it, next to its bin folder.
+[ -x "$tmp/prefijo/bin/../libexec/tarvenix/tarvenix-pregunta-ssh" ] || falla "no se instaló el ayudante de ssh"
 escritorio=$tmp/prefijo/share/applications/tarvenix.desktop
 grep -qx 'Name=Tarvenix Administración Bases de Datos' "$escritorio" || falla "entrada sin nombre"
 grep -qx 'Categories=Development;Database;' "$escritorio" || falla "entrada sin categorías"
@@ -24,13 +26,14 @@ fi
 (cd "$build" && cpack -G DEB -B "$tmp/paquete" >/dev/null)
 deb=$(ls "$tmp"/paquete/tarvenix_*.deb)
 contenido=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/tarvenix ./usr/share/applications/tarvenix.desktop ./usr/share/icons/hicolor/scalable/apps/tarvenix.svg; do
+for f in ./usr/bin/tarvenix ./usr/libexec/tarvenix/tarvenix-pregunta-ssh ./usr/share/applications/tarvenix.desktop ./usr/share/icons/hicolor/scalable/apps/tarvenix.svg; do
   grep -q " $f\$" <<<"$contenido" || falla "el paquete no lleva $f"
 done
 depende=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6widgets6 libmariadb3 libodbc2 libodbcinst2 libqscintilla2-qt6-15 libqt6keychain1 libxlsxwriter4 qt6-qpa-plugins; do
   grep -q "\b$p\b" <<<"$depende" || falla "el paquete no depende de $p: $depende"
 done
+grep -q '\bopenssh-client\b' <<<"$(dpkg-deb -f "$deb" Recommends)" || falla "el paquete no recomienda openssh-client"
 [ "$(dpkg-deb -f "$deb" Package)" = tarvenix ] || falla "nombre del paquete"
 [ "$(dpkg-deb -f "$deb" Section)" = database ] || falla "sección del paquete"
 echo "instalación y paquete correctos: $(basename "$deb")"

@@ -31,16 +31,6 @@ QString conectar(const QString &servicio, const QString &usuario, const QString 
     return esperarConexion([&] { md->conectarNativoOracle(servicio, usuario, clave); });
 }
 
-QStringList ejecutar(const QString &texto)
-{
-    formMenuPrincipal->txtSQL()->setText(texto);
-    Recolector cajas;
-    formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
-    // A box is shown, and closed by the collector, before the connection is free again.
-    if (!esperarLibre())
-        return {QStringLiteral("la sentencia no terminó")};
-    return cajas.textos;
-}
 
 QStringList contar()
 {

@@ -1,6 +1,8 @@
 #include "Aplicacion.h"
 
+#include "connection/PreguntasSsh.h"
 #include "mensajes/Mensajes.h"
+#include "platform/ssh/SshTunnel.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -19,6 +21,11 @@ void prepararAplicacion(QApplication &app)
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QApplication::installTranslator(traductor);
     }
+    // ssh processes of a run that ended without closing them go now; ssh's questions
+    // come to this program's prompt.
+    SshTunnel::endOrphans();
+    if (!app.findChild<PreguntasSsh *>())
+        new PreguntasSsh(&app);
 }
 
 Aplicacion::Aplicacion(int &argc, char **argv) : QApplication(argc, argv)

@@ -1,6 +1,7 @@
 #include "UnidadMenuPrincipal.h"
 #include "ui_UnidadMenuPrincipal.h"
 
+#include "Candado.h"
 #include "ImageList1.h"
 #include "Recuperacion.h"
 #include "UnidadAcercaDe.h"
@@ -213,6 +214,12 @@ void TformMenuPrincipal::construirBarraEstado()
         ui->be->addWidget(label, i == 2 ? 1 : 0);
         m_paneles[i] = label;
     }
+    m_candado = new QLabel(this);
+    m_candado->setObjectName(QStringLiteral("iconoSeguridad"));
+    m_candado->setFixedSize(20, 16);
+    m_candado->setAlignment(Qt::AlignCenter);
+    m_candado->hide();
+    ui->be->addPermanentWidget(m_candado);
     ajustarPaneles();
 }
 
@@ -223,7 +230,9 @@ void TformMenuPrincipal::ajustarPaneles()
     const int ancho1 = std::max({150, m_anchoPanel1, m_paneles[1]->sizeHint().width()});
     m_anchoPanel1 = ancho1;
     const int ancho2 = std::max(50, m_paneles[2]->sizeHint().width());
-    const int separacion = 3 * ui->be->layout()->spacing() + 24; // the bar's own margins and grip
+    // The bar's own margins and grip, and the padlock when it shows.
+    const int separacion = 3 * ui->be->layout()->spacing() + 24
+                           + (m_candado && !m_candado->isHidden() ? m_candado->width() + ui->be->layout()->spacing() : 0);
     const int libre = ui->be->width() - ancho1 - ancho2 - separacion;
     m_paneles[0]->setFixedWidth(std::clamp(libre, 40, 350));
     m_paneles[1]->setFixedWidth(ancho1);
@@ -296,6 +305,7 @@ void TformMenuPrincipal::enlazar(Tmd *modulo)
     connect(modulo, &Tmd::aspectoCambiado, this, &TformMenuPrincipal::aplicarAspecto);
     connect(modulo, &Tmd::ocupadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
     connect(modulo, &Tmd::aviso, this, [this](const QString &texto) { ponerPanel(0, texto); });
+    connect(modulo, &Tmd::seguridadCambiada, this, &TformMenuPrincipal::mostrarSeguridad);
     m_ejecucion = new Ejecucion(modulo, ui->txtSQL, [this] { return panel(1); }, this);
     connect(m_ejecucion, &Ejecucion::panel, this, [this](const QString &texto) { ponerPanel(1, texto); });
     connect(m_ejecucion, &Ejecucion::resumen, this, [this](const QString &texto) { m_paneles[1]->setToolTip(texto); });
@@ -304,6 +314,14 @@ void TformMenuPrincipal::enlazar(Tmd *modulo)
     connect(m_ejecucion, &Ejecucion::estadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
     aplicarAspecto(modulo->aspecto());
     actualizarAcciones();
+}
+
+void TformMenuPrincipal::mostrarSeguridad(const LinkSecurity &enlace, bool conectado)
+{
+    m_candado->setVisible(conectado);
+    m_candado->setPixmap(Candado::dibujo(enlace.kind, devicePixelRatioF()));
+    m_candado->setToolTip(enlace.describe());
+    ajustarPaneles();
 }
 
 void TformMenuPrincipal::aplicarAspecto(const AspectoVentana &aspecto)

@@ -16,6 +16,7 @@ class Tmd;
 class TformBuscar;
 class TextLoader;
 struct AspectoVentana;
+struct LinkSecurity;
 
 namespace Ui {
 class TformMenuPrincipal;
@@ -101,6 +102,7 @@ private:
     void ajustarPaneles();
     void alternarFoco();
     void aplicarAspecto(const AspectoVentana &aspecto);
+    void mostrarSeguridad(const LinkSecurity &enlace, bool conectado);
     void actualizarAcciones();
     void guardarGeometria();
     void restaurarGeometria();
@@ -109,6 +111,7 @@ private:
 
     Ui::TformMenuPrincipal *ui;
     QLabel *m_paneles[3] = {};
+    QLabel *m_candado = nullptr; // what protects the link, right of the panels
     QMenu *PopupMenu1 = nullptr;
     QMenu *PopupMenu2 = nullptr;
     QMenu *PopupMenu3 = nullptr;

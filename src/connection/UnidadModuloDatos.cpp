@@ -60,6 +60,11 @@ Tmd::Tmd(QObject *parent)
                                  static_cast<Connection *>(bdNativoMySQL)}) {
         connect(conexion, &Connection::busyChanged, this, [this] { emit ocupadoCambiado(ocupado()); });
         connect(conexion, &Connection::reconnected, this, &Tmd::conexionRestablecida);
+        connect(conexion, &Connection::notice, this, &Tmd::aviso);
+        connect(conexion, &Connection::linkSecurityChanged, this, [this, conexion] {
+            emit seguridadCambiada(conexion->linkSecurity(), conexion->connected() || conexion->busy());
+        });
+        connect(conexion, &Connection::reconnected, this, [this, conexion] { avisarSinCifrar(conexion); });
         connect(conexion, &Connection::opened, this, [this, conexion] {
             if (m_pendiente != conexion)
                 return;
@@ -67,6 +72,7 @@ Tmd::Tmd(QObject *parent)
             std::exchange(m_alConectar, nullptr)();
             emit aspectoCambiado(m_aspecto);
             emit conectado();
+            avisarSinCifrar(conexion);
         });
         connect(conexion, &Connection::openFailed, this, [this, conexion](const QString &mensaje) {
             if (m_pendiente != conexion)
@@ -104,6 +110,13 @@ Timeouts Tmd::tiemposDeEspera()
     if (ok && segundos > 0)
         tiempos.connectSeconds = segundos;
     return tiempos;
+}
+
+void Tmd::avisarSinCifrar(Connection *conexion)
+{
+    // Asked for TLS when offered, and not offered: said plainly.
+    if (conexion->linkSecurity().tlsRefused)
+        emit aviso(QStringLiteral("Conexión sin cifrar: el servidor no ofrece TLS"));
 }
 
 void Tmd::mostrarNoConectado()
@@ -201,8 +214,11 @@ void Tmd::conectarNativoOracle(const QString &servicio, const QString &usuario, 
 }
 
 void Tmd::conectarNativoMySQL(const QString &protocolo, const QString &servidor, const QString &bdDatos,
-                              const QString &usuario, const QString &contrasena, int puerto)
+                              const QString &usuario, const QString &contrasena, int puerto,
+                              const ConexionSegura &seguridad)
 {
+    bdNativoMySQL->tls = seguridad.tls;
+    bdNativoMySQL->tunnel = seguridad.ajustesTunel();
     bdNativoMySQL->protocol = protocolo;
     bdNativoMySQL->hostName = servidor;
     bdNativoMySQL->port = puerto;

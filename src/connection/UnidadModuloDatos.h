@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConexionSegura.h"
 #include "platform/db/Session.h"
 
 #include <QObject>
@@ -83,7 +84,8 @@ public:
     // Each connect runs in the background and ends with conectado() or errorAlConectar().
     void conectarNativoOracle(const QString &servicio, const QString &usuario, const QString &contrasena);
     void conectarNativoMySQL(const QString &protocolo, const QString &servidor, const QString &bdDatos,
-                             const QString &usuario, const QString &contrasena, int puerto);
+                             const QString &usuario, const QString &contrasena, int puerto,
+                             const ConexionSegura &seguridad = {});
     void conectarODBC(const QString &nombre, const QString &usuario, const QString &contrasena);
     // A connect is on its way.
     bool conectando() const { return m_pendiente != nullptr; }
@@ -100,9 +102,12 @@ signals:
     void conexionRestablecida();
     // A short note for the status bar about something that happened in the background.
     void aviso(const QString &texto);
+    // What protects the link of the open connection changed (nothing open: Desconocido).
+    void seguridadCambiada(const LinkSecurity &seguridad, bool conectado);
 
 private:
     void mostrarNoConectado();
+    void avisarSinCifrar(Connection *conexion);
     void esperarConexion(Connection *conexion, std::function<void()> alConectar);
 
     AspectoVentana m_aspecto;

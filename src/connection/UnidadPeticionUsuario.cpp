@@ -3,6 +3,7 @@
 
 #include "OrigenesODBC.h"
 #include "UnidadModuloDatos.h"
+#include "UnidadSeguridad.h"
 #include "mensajes/Mensajes.h"
 #include "platform/CredentialStore.h"
 #include "platform/db/Connection.h"
@@ -68,12 +69,15 @@ TformIncioSesion::TformIncioSesion(QWidget *parent)
     connect(ui->txtContrasena, &QLineEdit::textEdited, this, [this] { esperarLlavero(false); });
     connect(ui->bAceptar, &QPushButton::clicked, this, manejador(this, &TformIncioSesion::bAceptarClick));
     connect(ui->bCancelar, &QPushButton::clicked, this, manejador(this, &TformIncioSesion::bCancelarClick));
+    connect(ui->bSeguridad, &QPushButton::clicked, this, manejador(this, &TformIncioSesion::bSeguridadClick));
 
     // The connect runs in the background; the dialog closes once it succeeds.
     connect(md, &Tmd::conectado, this, [this] {
         if (!m_conectando)
             return;
         conectando(false);
+        // What protects the link is remembered once it has worked.
+        Mensajes::proteger([this] { guardarSeguridad(); });
         accept();
     });
     connect(md, &Tmd::errorAlConectar, this, [this](const QString &mensaje) {
@@ -172,30 +176,43 @@ void TformIncioSesion::esperarLlavero(bool esperando)
     actualizarAceptar();
 }
 
-QString TformIncioSesion::contrasenaParaGuardar() const
+namespace {
+
+// Puts a secret in the credential store and returns the reference that the settings
+// file keeps under seccion/clave in its place; an empty secret forgets the entry.
+QString guardarEnLlavero(const QString &seccion, const QString &clave, const QString &secreto, const QString &queEs)
 {
-    const QString contrasena = ui->txtContrasena->text();
-    if (contrasena.isEmpty()) {
-        olvidarContrasena();
+    QString referencia = leerIniCadena(seccion, clave, QString());
+    if (secreto.isEmpty()) {
+        if (TformIncioSesion::esReferencia(referencia))
+            CredentialStore::remove(TformIncioSesion::claveDeReferencia(referencia));
         return {};
     }
     // The entry keeps its name from one accept to the next.
-    QString referencia = leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
-    if (!esReferencia(referencia))
+    if (!TformIncioSesion::esReferencia(referencia))
         referencia = QStringLiteral("{llavero:") + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'}';
     // The connect does not wait for the store, which may be asking the person first.
-    // A password the store does not take is not remembered at all, and the window says so.
+    // A secret the store does not take is not remembered at all, and the window says so.
     Tmd *modulo = md;
-    CredentialStore::write(claveDeReferencia(referencia), contrasena, modulo, [modulo, referencia](bool ok, const QString &error) {
-        if (ok)
-            return;
-        Mensajes::proteger([&] {
-            if (leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString()) == referencia)
-                escribirIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
-        });
-        emit modulo->aviso(QStringLiteral("La contraseña no se ha recordado: el llavero no la guardó (%1)").arg(error));
-    });
+    CredentialStore::write(TformIncioSesion::claveDeReferencia(referencia), secreto, modulo,
+                           [modulo, referencia, seccion, clave, queEs](bool ok, const QString &error) {
+                               if (ok)
+                                   return;
+                               Mensajes::proteger([&] {
+                                   if (leerIniCadena(seccion, clave, QString()) == referencia)
+                                       escribirIniCadena(seccion, clave, QString());
+                               });
+                               emit modulo->aviso(
+                                   QStringLiteral("%1 no se ha recordado: el llavero no la guardó (%2)").arg(queEs, error));
+                           });
     return referencia;
+}
+
+} // namespace
+
+QString TformIncioSesion::contrasenaParaGuardar() const
+{
+    return guardarEnLlavero(kSeccion, QStringLiteral("Contraseña"), ui->txtContrasena->text(), QStringLiteral("La contraseña"));
 }
 
 void TformIncioSesion::olvidarContrasena() const
@@ -203,6 +220,35 @@ void TformIncioSesion::olvidarContrasena() const
     const QString guardada = leerIniCadena(kSeccion, QStringLiteral("Contraseña"), QString());
     if (esReferencia(guardada))
         CredentialStore::remove(claveDeReferencia(guardada));
+}
+
+void TformIncioSesion::leerSeguridadRecordada()
+{
+    m_seguridad = ConexionSegura::leer();
+    const QString guardada = std::exchange(m_seguridad.tls.keyPassphrase, QString());
+    if (!esReferencia(guardada))
+        return;
+    CredentialStore::read(claveDeReferencia(guardada), this, [this](std::optional<QString> frase) {
+        if (frase && m_seguridad.tls.keyPassphrase.isEmpty())
+            m_seguridad.tls.keyPassphrase = *frase;
+    });
+}
+
+void TformIncioSesion::guardarSeguridad() const
+{
+    // Only for a user who set something there: other files stay as they were.
+    if (!ui->opRecordar->isChecked() || !ui->opNativoMySQL->isChecked()
+        || (m_seguridad.porDefecto() && !ConexionSegura::seccionEscrita()))
+        return;
+    m_seguridad.escribir(guardarEnLlavero(ConexionSegura::kSeccion, ConexionSegura::kClaveFrase,
+                                          m_seguridad.tls.keyPassphrase, QStringLiteral("La frase de la clave")));
+}
+
+void TformIncioSesion::bSeguridadClick()
+{
+    TformSeguridad dialogo(m_seguridad, ui->txtServidor->text(), textoAEntero(ui->txtPuerto->text()).value_or(3306), this);
+    if (dialogo.exec() == QDialog::Accepted)
+        m_seguridad = dialogo.valor();
 }
 
 void TformIncioSesion::conectando(bool enCurso)
@@ -233,6 +279,7 @@ void TformIncioSesion::FormShow()
         ui->txtODBC->setEditText(leerIniCadena(kSeccion, QStringLiteral("ODBC"), QString()));
         ui->txtServidor->setText(leerIniCadena(kSeccion, QStringLiteral("Servidor"), QSysInfo::machineHostName()));
         ui->txtBD->setText(leerIniCadena(kSeccion, QStringLiteral("BD"), QString()));
+        leerSeguridadRecordada();
         if (!ui->txtODBC->currentText().isEmpty())
             obtenerDatosFinales(ui->txtODBC->currentText(), true);
     }
@@ -262,6 +309,8 @@ void TformIncioSesion::opNativoOracleClick()
     ui->txtODBC->setVisible(odbc);
     for (QWidget *w : std::initializer_list<QWidget *>{ui->lVersion, ui->txtProtocolo, ui->lPuerto, ui->txtPuerto})
         w->setVisible(mysql);
+    // TLS and tunnels are the native MySQL kind's.
+    ui->bSeguridad->setEnabled(mysql);
 
     if (oracle) {
         ui->txtTipoBD->setText(QStringLiteral("Oracle"));
@@ -317,6 +366,9 @@ void TformIncioSesion::bAceptarClick()
     else if (conexionActual.nativoMySQL)
         throw Error(QStringLiteral("'%1' no es un valor entero válido").arg(puertoTexto));
     conexionActual.protocolo = ui->txtProtocolo->currentText();
+    // What can be seen wrong with TLS or the tunnel stops here, before anything is written.
+    if (conexionActual.nativoMySQL)
+        m_seguridad.comprobar();
 
     escribirIniBool(kSeccion, QStringLiteral("Recordar usuario"), ui->opRecordar->isChecked());
     escribirIniBool(kSeccion, QStringLiteral("Tipo de conexión - Oracle"), ui->opNativoOracle->isChecked());
@@ -344,7 +396,7 @@ void TformIncioSesion::bAceptarClick()
     } else if (ui->opNativoMySQL->isChecked()) {
         conectando(true);
         md->conectarNativoMySQL(ui->txtProtocolo->currentText(), ui->txtServidor->text(), ui->txtBD->text(),
-                                ui->txtUsuario->text(), ui->txtContrasena->text(), *puerto);
+                                ui->txtUsuario->text(), ui->txtContrasena->text(), *puerto, m_seguridad);
     } else if (ui->opODBC->isChecked()) {
         conectando(true);
         md->conectarODBC(conexionActual.odbc, conexionActual.usuario, conexionActual.contrasena);

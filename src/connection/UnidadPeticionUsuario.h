@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConexionSegura.h"
+
 #include <QDialog>
 
 class QRadioButton;
@@ -27,6 +29,10 @@ public:
     void obtenerDatosFinales(const QString &nombre, bool deSistema);
     void bAceptarClick();
     void bCancelarClick();
+    void bSeguridadClick();
+
+    // TLS and the SSH tunnel of the native MySQL kind, as the next accept uses them.
+    const ConexionSegura &seguridad() const { return m_seguridad; }
 
     // The form "Contraseña" takes when the password sits in the credential store: a
     // reference that names its entry, so the settings file can move with the program.
@@ -46,12 +52,15 @@ private:
     void leerContrasenaRecordada();
     QString contrasenaParaGuardar() const;
     void olvidarContrasena() const;
+    void leerSeguridadRecordada();
+    void guardarSeguridad() const;
     void conectando(bool enCurso);
     void esperarLlavero(bool esperando);
     void actualizarAceptar();
     bool m_abierto = false;
     bool m_conectando = false;
     bool m_esperandoLlavero = false;
+    ConexionSegura m_seguridad;
 };
 
 extern TformIncioSesion *formIncioSesion;

@@ -57,6 +57,8 @@ public:
     {
     public:
         bool cancelled() const { return m_cancel->load(std::memory_order_relaxed); }
+        // For blocking calls that look at the flag themselves.
+        const std::atomic<bool> &cancelFlag() const { return *m_cancel; }
         // Runs fn on the owner's thread unless the task was destroyed first.
         void reply(std::function<void()> fn) const { m_channel->post(std::move(fn)); }
 

@@ -8,6 +8,7 @@
 #include "platform/db/RowStore.h"
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/mysql/MySqlSession.h"
+#include "platform/editor/SqlEditor.h"
 #include "settings/UnidadProcedimientos.h"
 #include "comun/Ayudas.h"
 
@@ -117,6 +118,21 @@ inline bool esperarLibre(int esperaMs = 30000)
     return QTest::qWaitFor([] { return md && !md->ocupado(); }, esperaMs);
 }
 
+// Places the caret on a line and presses F9 as a user would, then waits for the end:
+// the boxes shown meanwhile (closed as they come).
+inline QStringList ejecutar(const QString &texto, int linea = 0)
+{
+    SqlEditor *editor = formMenuPrincipal->txtSQL();
+    editor->setText(texto);
+    editor->setCursorPosition(linea, 0);
+    Recolector cajas;
+    formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+    // A box is shown, and closed by the collector, before the connection is free again.
+    if (!esperarLibre(60000))
+        return {QStringLiteral("la sentencia no terminó")};
+    return cajas.textos;
+}
+
 // Runs a connect of the data module and waits for its end: the error, or empty text.
 inline QString esperarConexion(const std::function<void()> &conectar)
 {
@@ -173,10 +189,14 @@ inline QString columna(Query *consulta, const QString &sql)
 // A session of its own on the test server, beside the program's, used from the test.
 inline std::unique_ptr<MySqlSession> sesionDirecta()
 {
-    auto sesion = std::make_unique<MySqlSession>(MySqlSettings{
-        QStringLiteral("mysql-4.1"), Ayudas::servicio("TARVENIX_MYSQL_HOST"),
-        Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt(), Ayudas::servicio("TARVENIX_MYSQL_DATABASE"),
-        Ayudas::servicio("TARVENIX_MYSQL_USER"), Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"), Timeouts{}});
+    MySqlSettings ajustes;
+    ajustes.protocol = QStringLiteral("mysql-4.1");
+    ajustes.hostName = Ayudas::servicio("TARVENIX_MYSQL_HOST");
+    ajustes.port = Ayudas::servicio("TARVENIX_MYSQL_PORT").toInt();
+    ajustes.database = Ayudas::servicio("TARVENIX_MYSQL_DATABASE");
+    ajustes.user = Ayudas::servicio("TARVENIX_MYSQL_USER");
+    ajustes.password = Ayudas::servicio("TARVENIX_MYSQL_PASSWORD");
+    auto sesion = std::make_unique<MySqlSession>(ajustes);
     sesion->open();
     return sesion;
 }

@@ -196,6 +196,18 @@ bool validUser(const std::string &user, const std::string &password)
     return false;
 }
 
+void sysContext(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const auto *space = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+    const auto *name = reinterpret_cast<const char *>(sqlite3_value_text(values[1]));
+    if (space && name && std::string(space) == "USERENV" && std::string(name) == "NETWORK_PROTOCOL") {
+        const char *protocol = std::getenv("OCI_SUSTITUTO_PROTOCOLO");
+        sqlite3_result_text(context, protocol ? protocol : "tcp", -1, SQLITE_TRANSIENT);
+        return;
+    }
+    sqlite3_result_null(context);
+}
+
 sword sqliteError(Err *err, sqlite3 *db)
 {
     const std::string text = sqlite3_errmsg(db);
@@ -302,8 +314,13 @@ sword OCILogon2(void *env, void *errp, void **svcp, const OraText *user, ub4 use
         return fail(err, 1017, "invalid username/password; logon denied");
     const std::lock_guard lock(g_lock);
     sqlite3 *&database = g_databases[service];
-    if (!database)
+    if (!database) {
         sqlite3_open(":memory:", &database);
+        // What a session asks of its own link: the service is reached over plain TCP,
+        // unless OCI_SUSTITUTO_PROTOCOLO names another protocol (tcps, beq…).
+        sqlite3_create_function(database, "sys_context", 2, SQLITE_UTF8, nullptr, sysContext, nullptr, nullptr);
+        sqlite3_exec(database, "CREATE TEMP VIEW dual AS SELECT 'X' AS dummy", nullptr, nullptr, nullptr);
+    }
     auto *svc = new Svc;
     svc->db = database;
     svc->loggedOn = true;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts what the tests talk to and writes their addresses to $1 (a file to source):
-# a MariaDB server, ODBC data sources for it and for SQLite, and an unlocked
-# credential store on the current D-Bus session. What it starts is noted by process
+# a MariaDB server, a second one that speaks TLS with a certificate of the tests' own
+# CA, an sshd on a loopback port, ODBC data sources for MariaDB and SQLite, and an
+# unlocked credential store on the current D-Bus session. What it starts is noted by process
 # id, so parar.sh stops exactly that and nothing else.
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
@@ -14,6 +15,8 @@ puerto_libre() {
 puerto=${TARVENIX_TEST_PUERTO:-$(puerto_libre)}
 puerto_proxy=$(puerto_libre)
 control_proxy=$(puerto_libre)
+puerto_tls=$(puerto_libre)
+puerto_ssh=$(puerto_libre)
 
 rm -rf "$dir/odbc" "$dir/home"
 mkdir -p "$dir/odbc" "$dir/home" "$dir/runtime"
@@ -26,7 +29,25 @@ CREATE USER IF NOT EXISTS 'tarvenix'@'127.0.0.1' IDENTIFIED BY 'clave-pruebas';
 CREATE USER IF NOT EXISTS 'tarvenix'@'localhost' IDENTIFIED BY 'clave-pruebas';
 GRANT ALL ON *.* TO 'tarvenix'@'127.0.0.1';
 GRANT ALL ON *.* TO 'tarvenix'@'localhost';
+CREATE USER IF NOT EXISTS 'tarvenix_cert'@'127.0.0.%' IDENTIFIED BY 'clave-pruebas' REQUIRE SUBJECT '/CN=tarvenix';
+GRANT SELECT ON tarvenix_test.* TO 'tarvenix_cert'@'127.0.0.%';
 SQL
+
+# The TLS server: a certificate for 127.0.0.1 and localhost; it also listens on
+# 127.0.0.2, a name its certificate does not carry.
+"$raiz/tests/services/certificados.sh" "$dir/tls"
+"$raiz/scripts/mariadb-temporal.sh" start "$dir/mariadb-tls" "$puerto_tls" --ssl-ca="$dir/tls/ca.pem" \
+  --ssl-cert="$dir/tls/servidor.pem" --ssl-key="$dir/tls/servidor-key.pem" --bind-address=127.0.0.1,127.0.0.2
+mariadb --no-defaults --socket="$dir/mariadb-tls/mysqld.sock" -uroot <<'SQL'
+CREATE DATABASE IF NOT EXISTS tarvenix_test CHARACTER SET utf8mb4;
+CREATE USER IF NOT EXISTS 'tarvenix'@'127.0.0.%' IDENTIFIED BY 'clave-pruebas';
+CREATE USER IF NOT EXISTS 'tarvenix'@'localhost' IDENTIFIED BY 'clave-pruebas';
+GRANT ALL ON *.* TO 'tarvenix'@'127.0.0.%';
+GRANT ALL ON *.* TO 'tarvenix'@'localhost';
+SQL
+
+# sshd for the tunnel tests, and the client configuration that reaches it.
+"$raiz/tests/services/ssh-pruebas.sh" start "$dir/ssh" "$puerto_ssh"
 
 # A proxy in front of the server that the fault tests can freeze and cut.
 python3 "$raiz/tests/services/proxy_fallos.py" "$puerto_proxy" "$control_proxy" 127.0.0.1 "$puerto" \
@@ -113,4 +134,9 @@ export XDG_RUNTIME_DIR=$dir/runtime
 export TARVENIX_LLAVERO=1
 export TARVENIX_LLAVERO_PID=$dir/llavero.pid
 export QT_QPA_PLATFORM=offscreen
+export TARVENIX_TLS_PUERTO=$puerto_tls
+export TARVENIX_TLS_DIR=$dir/tls
+export TARVENIX_TLS_SOCKET=$dir/mariadb-tls/mysqld.sock
+export TARVENIX_SSH_DIR=$dir/ssh
+export TARVENIX_SSH_PUERTO=$puerto_ssh
 EOF2

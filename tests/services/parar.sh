@@ -4,6 +4,8 @@ set -uo pipefail
 raiz=$(cd "$(dirname "$0")/../.." && pwd)
 dir=${TARVENIX_SERVICIOS:-$raiz/build/servicios}
 "$raiz/scripts/mariadb-temporal.sh" stop "$dir/mariadb"
+"$raiz/scripts/mariadb-temporal.sh" stop "$dir/mariadb-tls"
+"$raiz/tests/services/ssh-pruebas.sh" stop "$dir/ssh"
 if [ -f "$dir/proxy.pid" ]; then
   pid=$(cat "$dir/proxy.pid")
   if grep -q proxy_fallos "/proc/$pid/cmdline" 2>/dev/null; then

@@ -141,7 +141,11 @@ public:
         }
         m_lost = false;
         // Replies reach the connection only while it lives.
-        context.reply([connection] { emit connection->reconnected(); });
+        context.reply([connection, link = session->linkSecurity()] {
+            connection->m_linkSecurity = link;
+            emit connection->linkSecurityChanged();
+            emit connection->reconnected();
+        });
         return *session;
     }
 
@@ -432,11 +436,13 @@ void Connection::open()
                 throw e.atStep(DbError::Step::Conectar);
             }
             c.m_worker->setOpened();
-            c.reply([this, request, quote = session->identifierQuote()] {
+            c.reply([this, request, quote = session->identifierQuote(), link = session->linkSecurity()] {
                 if (request != m_openRequest || m_state != State::Opening)
                     return;
                 m_state = State::Open;
                 m_identifierQuote = quote;
+                m_linkSecurity = link;
+                emit linkSecurityChanged();
                 emit opened();
             });
         },
@@ -470,6 +476,8 @@ void Connection::close()
         m_generation->guard->changed.notify_all();
     }
     retire();
+    m_linkSecurity = {};
+    emit linkSecurityChanged();
     if (wasOpen)
         emit afterDisconnect();
 }

@@ -85,6 +85,8 @@ public:
     QString lastOpenError() const { return m_lastOpenError; }
     // How the server quotes a name, as its session said when it opened.
     QString identifierQuote() const { return m_identifierQuote; }
+    // What protects the link of the session opened last.
+    const LinkSecurity &linkSecurity() const { return m_linkSecurity; }
 
     // How long a cancel may take before the worker is abandoned: the stop request must
     // reach the server within the first, the statement must end within the second.
@@ -110,6 +112,10 @@ signals:
     void reconnected();
     // A statement that would not stop was left behind; what waited for it ends now.
     void abandoned();
+    // What protects the link changed: a session opened, reopened or closed.
+    void linkSecurityChanged();
+    // Something about the link the user should read (a tunnel that ended, …).
+    void notice(const QString &text);
 
 protected:
     // Makes sessions with a copy of this connection's settings; the client library is
@@ -119,6 +125,7 @@ protected:
     void shutDown();
 
 private:
+    friend class ConnectionWorker;
     enum class State { Closed, Opening, Open };
     void post(std::function<void(const JobContext &)> work, std::function<void(const DbError &)> failed, bool busy);
     void jobDone(bool busy);
@@ -132,6 +139,7 @@ private:
     quint64 m_openRequest = 0;
     QString m_lastOpenError;
     QString m_identifierQuote = QStringLiteral("\"");
+    LinkSecurity m_linkSecurity;
     SessionFactory m_factory;
     std::shared_ptr<Generation> m_generation;
     // Workers let go of, until they end: their threads are joined, or left to the

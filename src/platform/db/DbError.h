@@ -13,7 +13,7 @@ class DbError : public Error
 public:
     enum class Category { ConexionPerdida, Cancelada, Sintaxis, Permiso, Otro };
     // Where in a request the failure happened.
-    enum class Step { Desconocido, Conectar, Enviar, Leer, Reconectar };
+    enum class Step { Desconocido, Conectar, Enviar, Leer, Reconectar, Cifrar, Tunel };
 
     explicit DbError(QString message, Category category = Category::Otro, int nativeCode = 0, QString sqlState = {},
                      Step step = Step::Desconocido)

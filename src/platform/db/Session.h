@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbError.h"
+#include "LinkSecurity.h"
 
 #include <QString>
 #include <QVector>
@@ -90,6 +91,8 @@ public:
 
     // How the server quotes a name that is not a plain identifier; known once open.
     virtual QString identifierQuote() const { return QStringLiteral("\""); }
+    // What protects the link, known once open.
+    virtual LinkSecurity linkSecurity() const { return {}; }
 };
 
 // Makes a new session with settings fixed when the connection was opened; used again

@@ -1,6 +1,10 @@
 #include "MySqlSession.h"
 
+#include "TlsProbe.h"
 #include "platform/db/RowStore.h"
+#include "platform/ssh/SshTunnel.h"
+
+#include <QFile>
 
 #include <mysql.h>
 #include <errmsg.h>
@@ -41,6 +45,46 @@ void keepAlive(int socket)
     setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
     setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
     setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeoutMs, sizeof userTimeoutMs);
+}
+
+// What protects an open link: the TLS the library negotiated, and how the server was trusted.
+LinkSecurity linkSecurityOf(MYSQL *mysql, const MySqlSettings &settings)
+{
+    LinkSecurity link;
+    if (settings.tunnel)
+        link.tunnel = settings.tunnel->settings().host;
+    if (const char *cipher = mysql_get_ssl_cipher(mysql)) {
+        link.kind = LinkSecurity::Kind::Cifrado;
+        link.cipher = QString::fromLatin1(cipher);
+        const char *version = nullptr;
+        if (mariadb_get_infov(mysql, MARIADB_CONNECTION_TLS_VERSION, &version) == 0 && version)
+            link.protocol = QString::fromLatin1(version);
+        my_bool verified = 0;
+        mysql_get_optionv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verified);
+        switch (settings.tls.mode) {
+        case TlsMode::VerifyServer:
+            link.trust = QStringLiteral("certificado verificado");
+            break;
+        case TlsMode::Pinned:
+            link.trust = QStringLiteral("huella comprobada");
+            break;
+        default:
+            link.trust = verified ? QStringLiteral("certificado verificado") : QStringLiteral("servidor sin verificar");
+            break;
+        }
+        return link;
+    }
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    const bool unixSocket = getsockname(int(mysql_get_socket(mysql)), reinterpret_cast<sockaddr *>(&address), &length) == 0
+                            && address.ss_family == AF_UNIX;
+    if (unixSocket && !settings.tunnel) {
+        link.kind = LinkSecurity::Kind::Local;
+        return link;
+    }
+    link.kind = LinkSecurity::Kind::SinCifrar;
+    link.tlsRefused = settings.tls.mode != TlsMode::Off;
+    return link;
 }
 
 // Milliseconds since data last arrived on a TCP socket; -1 when it cannot tell.
@@ -117,12 +161,66 @@ DbError MySqlSession::lastError(DbError::Step step) const
     return errorOf(m_mysql, step);
 }
 
+QByteArray MySqlSession::pin(const QString &socket, int timeoutSeconds) const
+{
+    {
+        const std::lock_guard lock(m_socketLock);
+        if (!m_pin.isEmpty())
+            return m_pin;
+    }
+    const TlsSettings &tls = m_settings.tls;
+    TlsProbe::Target target;
+    target.socket = socket;
+    target.host = m_settings.hostName.isEmpty() ? QStringLiteral("localhost") : m_settings.hostName;
+    target.port = m_settings.port > 0 ? m_settings.port : 3306;
+    TlsProbe::Verification verification;
+    const bool verify = tls.mode == TlsMode::VerifyServer;
+    if (verify) {
+        verification.name = target.host;
+        const OptionFileTls files = MySqlTls::optionFileTls();
+        const QString authorities = !tls.caFile.isEmpty() ? tls.caFile : files.caFile;
+        if (!authorities.isEmpty())
+            verification.authorities = QSslCertificate::fromPath(authorities);
+        else if (!files.caPath.isEmpty())
+            verification.authorities = QSslCertificate::fromPath(files.caPath + QStringLiteral("/*"), QSsl::Pem,
+                                                                  QSslCertificate::PatternSyntax::Wildcard);
+        if (!authorities.isEmpty() && verification.authorities.isEmpty())
+            throw DbError(QStringLiteral("al cargar las autoridades de certificación: «%1» no tiene ningún certificado")
+                              .arg(authorities),
+                          DbError::Category::Otro, 0, {}, DbError::Step::Cifrar);
+    }
+    const TlsProbe::Result found = TlsProbe::fetch(target, timeoutSeconds, verify ? &verification : nullptr);
+    if (verify && !found.errors.isEmpty())
+        throw DbError(QStringLiteral("al verificar el certificado del servidor: ")
+                          + TlsProbe::reason(found.errors, verification.name),
+                      DbError::Category::Otro, 0, {}, DbError::Step::Cifrar);
+    if (tls.mode == TlsMode::Pinned) {
+        const QString presented = TlsProbe::sha256(found.certificate);
+        if (TlsProbe::normalized(presented) != TlsProbe::normalized(tls.fingerprint))
+            throw DbError(QStringLiteral("al verificar el certificado del servidor: la huella no coincide "
+                                         "(el servidor presenta %1)")
+                              .arg(presented),
+                          DbError::Category::Otro, 0, {}, DbError::Step::Cifrar);
+    }
+    const QByteArray sha1 = TlsProbe::sha1Hex(found.certificate);
+    const std::lock_guard lock(m_socketLock);
+    m_pin = sha1;
+    return sha1;
+}
+
 MYSQL *MySqlSession::connect(int timeoutSeconds) const
 {
     // Every generation the login dialog offers runs on the installed client library.
     if (!m_settings.protocol.startsWith(QStringLiteral("mysql-")))
         throw DbError(QStringLiteral("Requested database driver was not found"));
     initLibrary();
+    if (m_settings.readOptionFiles || m_settings.tls.mode != TlsMode::Off)
+        MySqlTls::checkFiles(m_settings.tls);
+    // Through a tunnel, the server is the tunnel's socket on this machine.
+    const QString socket = m_settings.tunnel ? m_settings.tunnel->socketPath() : QString();
+    const bool probe = MySqlTls::needsProbe(m_settings.tls, !socket.isEmpty());
+    const QByteArray certificate = probe ? pin(socket, timeoutSeconds) : QByteArray();
+
     MYSQL *mysql = mysql_init(nullptr);
     if (!mysql)
         throw DbError(QStringLiteral("SQL Error: out of memory"));
@@ -132,14 +230,20 @@ MYSQL *MySqlSession::connect(int timeoutSeconds) const
     const unsigned writeTimeout = 45;
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
     mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &writeTimeout);
-    const QByteArray host = m_settings.hostName.toUtf8();
+    if (m_settings.readOptionFiles)
+        MySqlTls::readOptionFiles(mysql);
+    MySqlTls::apply(mysql, m_settings.tls, certificate, socket.isEmpty());
+    // What was left empty comes from the option files, or the library's defaults.
+    const auto orNull = [](const QByteArray &b) { return b.isEmpty() ? nullptr : b.constData(); };
+    const QByteArray host = socket.isEmpty() ? m_settings.hostName.toUtf8() : QByteArrayLiteral("localhost");
     const QByteArray user = m_settings.user.toUtf8();
     const QByteArray password = m_settings.password.toUtf8();
     const QByteArray database = m_settings.database.toUtf8();
-    if (!mysql_real_connect(mysql, host.isEmpty() ? nullptr : host.constData(), user.constData(), password.constData(),
-                            database.isEmpty() ? nullptr : database.constData(), static_cast<unsigned>(m_settings.port),
-                            nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
-        DbError error = errorOf(mysql, DbError::Step::Conectar);
+    const QByteArray socketPath = QFile::encodeName(socket);
+    if (!mysql_real_connect(mysql, orNull(host), orNull(user), orNull(password), orNull(database),
+                            socket.isEmpty() ? static_cast<unsigned>(m_settings.port) : 0u, orNull(socketPath),
+                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+        DbError error = MySqlTls::failure(errorOf(mysql, DbError::Step::Conectar), m_settings.hostName);
         // Taken, but never answered within the time-out: said so before the client's text.
         if (error.nativeCode() == CR_SERVER_LOST)
             error = DbError(QStringLiteral("SQL Error: El servidor no respondió en %1 s (%2)")
@@ -168,6 +272,7 @@ void MySqlSession::open()
             mysql_free_result(result);
         }
     }
+    m_link = linkSecurityOf(mysql, m_settings);
     m_mysql = mysql;
     m_threadId = mysql_thread_id(m_mysql);
     m_lastUse = std::chrono::steady_clock::now();

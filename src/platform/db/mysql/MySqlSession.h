@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MySqlTls.h"
+#include "platform/db/LinkSecurity.h"
 #include "platform/db/Session.h"
 
 #include <QString>
@@ -7,9 +9,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 struct st_mysql;
+class SshTunnel;
 
 struct MySqlSettings
 {
@@ -20,6 +24,11 @@ struct MySqlSettings
     QString user;
     QString password;
     Timeouts timeouts;
+    TlsSettings tls;
+    // The user's option files (~/.my.cnf…) under what was typed.
+    bool readOptionFiles = true;
+    // The link goes through this tunnel's socket, when there is one.
+    std::shared_ptr<SshTunnel> tunnel;
 };
 
 // A MariaDB/MySQL session through Connector/C: auto-commit on, utf8mb4,
@@ -48,6 +57,7 @@ public:
     LinkCheck checkLink() override;
     void abortLink() override;
     QString identifierQuote() const override { return QStringLiteral("`"); }
+    LinkSecurity linkSecurity() const override { return m_link; }
 
     // The server's @@max_allowed_packet, read after connecting.
     qint64 maxPacket() const { return m_maxPacket; }
@@ -65,6 +75,8 @@ public:
 
 private:
     st_mysql *connect(int timeoutSeconds) const; // throws DbError
+    // The SHA-1 of the certificate the link must present, when the mode looks first.
+    QByteArray pin(const QString &socket, int timeoutSeconds) const;
     void readResults(ResultSink *sink, const CancelFlag &cancel, qint64 &affected, qint64 *resultsDone,
                      const std::function<void()> &afterResult = {});
     void runOnSide(const QByteArray &statement) const; // throws DbError
@@ -74,6 +86,8 @@ private:
     std::atomic<unsigned long> m_threadId{0};
     qint64 m_maxPacket = 1024 * 1024;
     std::chrono::steady_clock::time_point m_lastUse;
-    std::mutex m_socketLock; // guards m_socket against a use from another thread after close
+    LinkSecurity m_link;
+    mutable std::mutex m_socketLock; // guards m_socket and m_pin against uses from other threads
     int m_socket = -1;
+    mutable QByteArray m_pin; // found once, then the side connections pin the same certificate
 };

@@ -1,5 +1,7 @@
 #include "OciSession.h"
 
+#include "platform/db/SmallResult.h"
+
 #include "OciLibrary.h"
 #include "platform/db/RowStore.h"
 
@@ -141,8 +143,28 @@ void OciSession::open()
                                   ub4(service.size()), OCI_DEFAULT);
     if (status != OCI_SUCCESS && status != OCI_SUCCESS_WITH_INFO)
         throw errorOf(m_err, status);
-    const std::lock_guard lock(m_svcLock);
-    m_svc = svc;
+    {
+        const std::lock_guard lock(m_svcLock);
+        m_svc = svc;
+    }
+    // What carries the session: tcps is TLS, beq and ipc stay on this machine.
+    try {
+        SmallResult protocol;
+        const CancelFlag none;
+        execute(QStringLiteral("SELECT SYS_CONTEXT('USERENV', 'NETWORK_PROTOCOL') FROM DUAL"), &protocol, none);
+        const QString name = protocol.text(0, 0).toLower();
+        if (name == QLatin1String("tcps")) {
+            m_link.kind = LinkSecurity::Kind::Cifrado;
+            m_link.protocol = QStringLiteral("TLS");
+            m_link.cipher = QStringLiteral("Oracle Net");
+        } else if (name == QLatin1String("tcp")) {
+            m_link.kind = LinkSecurity::Kind::SinCifrar;
+        } else if (name == QLatin1String("beq") || name == QLatin1String("ipc")) {
+            m_link.kind = LinkSecurity::Kind::Local;
+        }
+    } catch (const DbError &) {
+        // A server that does not say leaves it unknown.
+    }
 }
 
 void OciSession::close()

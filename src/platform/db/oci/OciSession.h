@@ -18,6 +18,7 @@ public:
 
     void open() override;
     void close() override;
+    LinkSecurity linkSecurity() const override { return m_link; }
     bool isOpen() const override { return m_svc != nullptr; }
     qint64 execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel) override;
     // OCIBreak on the session; afterCancel() resets it.
@@ -30,6 +31,7 @@ public:
     static DbError errorOf(oci::OCIError *err, oci::sword status);
 
 private:
+    LinkSecurity m_link;
     struct Column;
     struct LongValue;
     void check(oci::sword status) const;

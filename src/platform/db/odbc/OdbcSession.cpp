@@ -1,5 +1,7 @@
 #include "OdbcSession.h"
 
+#include "platform/db/SmallResult.h"
+
 #include "platform/TextCodec.h"
 #include "platform/db/RowStore.h"
 
@@ -247,29 +249,36 @@ void OdbcSession::open()
     m_env = env;
     m_dbc = dbc;
     m_lastUse = std::chrono::steady_clock::now();
-    // A server of the MySQL family is stopped by its session's id.
+    // A server of the MySQL family is stopped by its session's id, and tells what
+    // protects the link.
     SQLWCHAR dbms[256] = {};
     SQLSMALLINT dbmsLength = 0;
     SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, sizeof dbms - sizeof(SQLWCHAR), &dbmsLength);
     const QString dbmsName = fromWide(dbms, std::clamp<qsizetype>(dbmsLength / 2, 0, 255)).toLower();
+    const CancelFlag none;
     if (dbmsName.contains(QLatin1String("mysql")) || dbmsName.contains(QLatin1String("mariadb"))) {
-        struct Id : ResultSink
-        {
-            std::unique_ptr<RowStore> rows;
-            RowStore &begin(const QVector<Field> &fields, qint64) override
-            {
-                rows = std::make_unique<RowStore>(int(fields.size()));
-                return *rows;
-            }
-            void rowsAdded() override {}
-        } id;
-        const CancelFlag none;
+        SmallResult id;
         execute(QStringLiteral("SELECT CONNECTION_ID()"), &id, none);
-        if (id.rows) {
-            id.rows->publish();
-            if (id.rows->rowCount() > 0)
-                m_connectionId = id.rows->cell(0, 0).bytes.toByteArray().toULongLong();
+        m_connectionId = id.text(0, 0).toULongLong();
+        try {
+            SmallResult tls;
+            execute(QStringLiteral("SHOW SESSION STATUS WHERE Variable_name IN ('Ssl_version', 'Ssl_cipher')"), &tls,
+                    none);
+            QString version, cipher;
+            for (qint64 r = 0; r < tls.rowCount(); ++r) {
+                (tls.text(r, 0).compare(QLatin1String("Ssl_version"), Qt::CaseInsensitive) == 0 ? version : cipher) =
+                    tls.text(r, 1);
+            }
+            m_link.kind = cipher.isEmpty() ? LinkSecurity::Kind::SinCifrar : LinkSecurity::Kind::Cifrado;
+            m_link.protocol = version;
+            m_link.cipher = cipher;
+            if (!cipher.isEmpty())
+                m_link.trust = QStringLiteral("verificación según el origen de datos");
+        } catch (const DbError &) {
+            // A server that does not say leaves it unknown.
         }
+    } else if (driverName.contains(QLatin1String("sqlite"))) {
+        m_link.kind = LinkSecurity::Kind::Local;
     }
 }
 

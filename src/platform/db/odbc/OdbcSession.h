@@ -29,6 +29,7 @@ public:
     bool cancel() override;
     bool kill() override;
     QString identifierQuote() const override { return m_quote; }
+    LinkSecurity linkSecurity() const override { return m_link; }
 
     // The server is MySQL or MariaDB.
     bool mysqlFamily() const { return m_connectionId != 0; }
@@ -53,6 +54,7 @@ private:
     void *m_dbc = nullptr;
     bool m_narrowUtf8 = false; // the driver's narrow text is UTF-8
     QString m_quote = QStringLiteral("\"");
+    LinkSecurity m_link;
     std::atomic<qulonglong> m_connectionId{0};
     std::chrono::steady_clock::time_point m_lastUse;
     std::mutex m_statementLock; // guards m_statement against a cancel from another thread

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "RowStore.h"
+#include "Session.h"
+
+#include <memory>
+
+// Keeps the first result of a session's own short look-ups (a session id, what
+// protects the link) for reading on the same thread.
+class SmallResult : public ResultSink
+{
+public:
+    RowStore &begin(const QVector<Field> &fields, qint64) override
+    {
+        m_rows = std::make_unique<RowStore>(int(fields.size()));
+        return *m_rows;
+    }
+    void rowsAdded() override {}
+
+    qint64 rowCount()
+    {
+        if (!m_rows)
+            return 0;
+        m_rows->publish();
+        return m_rows->rowCount();
+    }
+    // Empty for a NULL, or a cell out of range.
+    QString text(qint64 row, int column)
+    {
+        if (row >= rowCount() || column >= m_rows->columnCount())
+            return {};
+        return QString::fromUtf8(m_rows->cell(row, column).bytes.toByteArray());
+    }
+
+private:
+    std::unique_ptr<RowStore> m_rows;
+};
