@@ -22,29 +22,30 @@ rm -rf "$dir/odbc" "$dir/home"
 mkdir -p "$dir/odbc" "$dir/home" "$dir/runtime"
 chmod 700 "$dir/runtime"
 
-"$raiz/scripts/mariadb-temporal.sh" start "$dir/mariadb" "$puerto"
-mariadb --no-defaults --socket="$dir/mariadb/mysqld.sock" -uroot <<'SQL'
+# The tests' database and user on a server; DESDE is the host part the user connects from.
+preparar_servidor() { # SOCKET DESDE [SQL de más]
+  mariadb --no-defaults --socket="$1" -uroot <<SQL
 CREATE DATABASE IF NOT EXISTS tarvenix_test CHARACTER SET utf8mb4;
-CREATE USER IF NOT EXISTS 'tarvenix'@'127.0.0.1' IDENTIFIED BY 'clave-pruebas';
+CREATE USER IF NOT EXISTS 'tarvenix'@'$2' IDENTIFIED BY 'clave-pruebas';
 CREATE USER IF NOT EXISTS 'tarvenix'@'localhost' IDENTIFIED BY 'clave-pruebas';
-GRANT ALL ON *.* TO 'tarvenix'@'127.0.0.1';
+GRANT ALL ON *.* TO 'tarvenix'@'$2';
 GRANT ALL ON *.* TO 'tarvenix'@'localhost';
-CREATE USER IF NOT EXISTS 'tarvenix_cert'@'127.0.0.%' IDENTIFIED BY 'clave-pruebas' REQUIRE SUBJECT '/CN=tarvenix';
-GRANT SELECT ON tarvenix_test.* TO 'tarvenix_cert'@'127.0.0.%';
+${3:-}
 SQL
+}
+
+"$raiz/scripts/mariadb-temporal.sh" start "$dir/mariadb" "$puerto"
+preparar_servidor "$dir/mariadb/mysqld.sock" 127.0.0.1
 
 # The TLS server: a certificate for 127.0.0.1 and localhost; it also listens on
-# 127.0.0.2, a name its certificate does not carry.
+# 127.0.0.2, a name its certificate does not carry. One user gets in only with the
+# tests' client certificate.
 "$raiz/tests/services/certificados.sh" "$dir/tls"
 "$raiz/scripts/mariadb-temporal.sh" start "$dir/mariadb-tls" "$puerto_tls" --ssl-ca="$dir/tls/ca.pem" \
   --ssl-cert="$dir/tls/servidor.pem" --ssl-key="$dir/tls/servidor-key.pem" --bind-address=127.0.0.1,127.0.0.2
-mariadb --no-defaults --socket="$dir/mariadb-tls/mysqld.sock" -uroot <<'SQL'
-CREATE DATABASE IF NOT EXISTS tarvenix_test CHARACTER SET utf8mb4;
-CREATE USER IF NOT EXISTS 'tarvenix'@'127.0.0.%' IDENTIFIED BY 'clave-pruebas';
-CREATE USER IF NOT EXISTS 'tarvenix'@'localhost' IDENTIFIED BY 'clave-pruebas';
-GRANT ALL ON *.* TO 'tarvenix'@'127.0.0.%';
-GRANT ALL ON *.* TO 'tarvenix'@'localhost';
-SQL
+preparar_servidor "$dir/mariadb-tls/mysqld.sock" 127.0.0.% \
+  "CREATE USER IF NOT EXISTS 'tarvenix_cert'@'127.0.0.%' IDENTIFIED BY 'clave-pruebas' REQUIRE SUBJECT '/CN=tarvenix';
+GRANT SELECT ON tarvenix_test.* TO 'tarvenix_cert'@'127.0.0.%';"
 
 # sshd for the tunnel tests, and the client configuration that reaches it.
 "$raiz/tests/services/ssh-pruebas.sh" start "$dir/ssh" "$puerto_ssh"
