@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTextBlock>
 
@@ -69,6 +71,28 @@ private slots:
         QVERIFY(!md->bdNativoOracle->connected());
         QCOMPARE(p.ventana->windowTitle(), QStringLiteral("Tarvenix Administración BD - [No conectado]"));
         QCOMPARE(p.ventana->panel(2), QStringLiteral("No conectado"));
+    }
+
+    // The padlock follows the protocol the server says the session uses.
+    void candadoSegunElProtocolo_data()
+    {
+        QTest::addColumn<QByteArray>("protocolo");
+        QTest::addColumn<QString>("candado");
+        QTest::newRow("tcp") << QByteArray("tcp") << "Conexión sin cifrar";
+        QTest::newRow("tcps") << QByteArray("TCPS") << "TLS · Oracle Net";
+        QTest::newRow("beq") << QByteArray("beq") << "Conexión local, sin red";
+    }
+    void candadoSegunElProtocolo()
+    {
+        QFETCH(QByteArray, protocolo);
+        QFETCH(QString, candado);
+        qputenv("OCI_SUSTITUTO_PROTOCOLO", protocolo);
+        const auto restaurar = qScopeGuard([] { qunsetenv("OCI_SUSTITUTO_PROTOCOLO"); });
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        auto *icono = p.ventana->findChild<QLabel *>(QStringLiteral("iconoSeguridad"));
+        QVERIFY(icono && icono->isVisibleTo(p.ventana.get()));
+        QCOMPARE(icono->toolTip(), candado);
     }
 
     void conexionesRechazadas_data()

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -116,8 +117,6 @@ QList<pid_t> procesosSsh()
         pids << pid_t(Ayudas::leerBytes(SshTunnel::runtimeFolder() + u'/' + f).split(' ').value(0).toInt());
     return pids;
 }
-
-const QString kSinOracle = QStringLiteral("NOE1/INIT - OCI not properly istalled on this machine.");
 
 } // namespace
 
@@ -343,6 +342,7 @@ private slots:
         QTest::newRow("~/.my.cnf ilegible") << "mycnf" << "al leer ~/.my.cnf: ";
         QTest::newRow("sin el programa ssh") << "sinssh" << "al abrir el túnel SSH: no se encuentra el programa ssh";
         QTest::newRow("huella que no es un SHA-256") << "huella" << "al verificar el certificado del servidor: la huella debe ser";
+        QTest::newRow("carpeta del túnel que no es privada") << "carpeta" << "al abrir el túnel SSH: la carpeta ";
     }
     void entradasIncorrectas()
     {
@@ -375,6 +375,16 @@ private slots:
         if (caso == QLatin1String("huella")) {
             s.modo = TlsMode::Pinned;
             s.huella = QStringLiteral("AB:CD");
+        }
+        // The tunnel's folder is a link someone else could point elsewhere.
+        QTemporaryDir otroRuntime;
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restaurar = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", runtime); });
+        if (caso == QLatin1String("carpeta")) {
+            s.servidorSsh = QStringLiteral("tarvenix-bastion");
+            QVERIFY(QDir().mkpath(otroRuntime.filePath(QStringLiteral("ajena"))));
+            QVERIFY(QFile::link(otroRuntime.filePath(QStringLiteral("ajena")), otroRuntime.filePath(QStringLiteral("tarvenix"))));
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otroRuntime.path()));
         }
         Programa p;
         Recolector cajas;

@@ -1,6 +1,7 @@
 #include "ConexionSegura.h"
 
 #include "platform/db/mysql/TlsProbe.h"
+#include "platform/ssh/SshTunnel.h"
 #include "settings/UnidadProcedimientos.h"
 
 #include <QStandardPaths>
@@ -111,5 +112,7 @@ void ConexionSegura::comprobar() const
             throw Error(QStringLiteral("al abrir el túnel SSH: falta el servidor SSH"));
         if (QStandardPaths::findExecutable(QStringLiteral("ssh")).isEmpty())
             throw Error(QStringLiteral("al abrir el túnel SSH: no se encuentra el programa ssh (paquete openssh-client)"));
+        if (const QString carpeta = SshTunnel::runtimeFolder(); !SshTunnel::isPrivate(carpeta))
+            throw Error(QStringLiteral("al abrir el túnel SSH: la carpeta %1 no es privada de este usuario").arg(carpeta));
     }
 }

@@ -30,11 +30,12 @@ QWidget *padre()
 
 PreguntasSsh::PreguntasSsh(QObject *parent) : QObject(parent), m_servidor(new QLocalServer(this))
 {
-    const QString ruta = SshTunnel::runtimeFolder() + QStringLiteral("/preguntas-%1.sock").arg(::getpid());
+    const QString carpeta = SshTunnel::runtimeFolder();
+    const QString ruta = carpeta + QStringLiteral("/preguntas-%1.sock").arg(::getpid());
     QLocalServer::removeServer(ruta);
     m_servidor->setSocketOptions(QLocalServer::UserAccessOption);
-    // Without a place for the questions, or without the helper, ssh never asks.
-    if (m_servidor->listen(ruta) && !ayudante().isEmpty())
+    // Without a private place for the questions, or without the helper, ssh never asks.
+    if (SshTunnel::isPrivate(carpeta) && m_servidor->listen(ruta) && !ayudante().isEmpty())
         SshTunnel::setAskpass(ayudante(), m_servidor->fullServerName());
     connect(m_servidor, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_servidor->nextPendingConnection())

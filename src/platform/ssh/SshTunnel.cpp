@@ -111,6 +111,13 @@ QString SshTunnel::runtimeFolder()
     return folder;
 }
 
+bool SshTunnel::isPrivate(const QString &folder)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+           && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
 void SshTunnel::setAskpass(const QString &helper, const QString &promptSocket)
 {
     const std::lock_guard lock(g_askpassLock);
@@ -184,6 +191,9 @@ void SshTunnel::start(std::unique_lock<std::mutex> &lock)
 
     auto run = std::make_shared<Run>();
     const QString folder = runtimeFolder();
+    // Another user's folder (a fallback under /tmp made by someone else) could swap the socket.
+    if (!isPrivate(folder))
+        throw tunnelError(QStringLiteral("la carpeta %1 no es privada de este usuario").arg(folder));
     const QString name =
         QStringLiteral("tunel-%1-%2").arg(::getpid()).arg(g_tunnelSerial.fetch_add(1) + 1);
     run->socket = QFile::encodeName(folder + u'/' + name + QStringLiteral(".sock"));

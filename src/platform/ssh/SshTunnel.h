@@ -53,6 +53,8 @@ public:
 
     // The private folder of the program's sockets and pid files (mode 0700).
     static QString runtimeFolder();
+    // The folder exists, belongs to this user and only this user can enter it.
+    static bool isPrivate(const QString &folder);
     // Ends the ssh processes of tunnels whose program is gone.
     static void endOrphans();
     // Where ssh's questions go: the helper program and the prompt's socket. Without

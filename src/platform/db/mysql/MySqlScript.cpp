@@ -15,6 +15,7 @@
 #include <cctype>
 #include <cstring>
 #include <optional>
+#include <mysqld_error.h>
 
 namespace {
 
@@ -352,6 +353,13 @@ void MySqlScript::execute()
                     return;
                 // What runs is what the file held when the run started, or nothing more.
                 source.checkUnchanged();
+                // A statement the server cannot take in one packet gets the server's own
+                // refusal here: sent, the server drops the session, and the client may only
+                // see it gone.
+                if (b.size() == 1 && qint64(b.text.size()) + 1 > session->maxPacket())
+                    throw DbError(failureText(QStringLiteral("Got a packet bigger than 'max_allowed_packet' bytes"),
+                                              b.first + 1, b.items[0].line, b.statement(0)),
+                                  DbError::Category::Otro, ER_NET_PACKET_TOO_LARGE, QStringLiteral("08S01"), DbError::Step::Enviar);
                 qint64 results = 0;
                 try {
                     // Each statement of the request counts as it ends.
