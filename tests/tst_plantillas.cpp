@@ -78,6 +78,7 @@ QString ejecutarPlantilla(const QString &accion, const QStringList &respuestas, 
     Visto propio;
     formMenuPrincipal->txtSQL()->setText(antes);
     responder(respuestas, visto ? visto : &propio);
+    (void)esperarLibre(); // commands are off while a look-up ends
     formMenuPrincipal->accion(accion)->trigger();
     return formMenuPrincipal->txtSQL()->plainText();
 }
@@ -304,11 +305,13 @@ private slots:
         Programa p;
         QCOMPARE(conectarMySqlDePruebas(), QString());
         p.ventana->txtSQL()->setText(QStringLiteral("SELECT 1"));
+        QVERIFY(esperarLibre()); // commands are off while a look-up ends
         p.ventana->accion(QStringLiteral("actSQLMySQLMostrarTablas"))->trigger();
         int linea = 0, columna = 0;
         p.ventana->txtSQL()->getCursorPosition(&linea, &columna);
         QCOMPARE(p.ventana->txtSQL()->text(linea).trimmed(), QStringLiteral("SHOW TABLES"));
         Recolector cajas;
+        QVERIFY(esperarLibre()); // commands are off while a look-up ends
         p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
         QVERIFY(esperarLibre());
         QCOMPARE(cajas.textos, QStringList());
@@ -421,9 +424,11 @@ private slots:
             citado.replace(u'`', QStringLiteral("``"));
             elegirDeLaLista(nombre);
             p.ventana->txtSQL()->clear();
+            QVERIFY(esperarLibre()); // commands are off while a look-up ends
             p.ventana->accion(QStringLiteral("actSQLMySQLDescripcionTabla"))->trigger();
             QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("DESC `%1`").arg(citado));
             Recolector cajas;
+            QVERIFY(esperarLibre()); // commands are off while a look-up ends
             p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
             QVERIFY(esperarLibre());
             QCOMPARE(cajas.textos, QStringList());
@@ -437,6 +442,7 @@ private slots:
         sql(*directa, QStringLiteral("CREATE TABLE IF NOT EXISTS lista_a (a INT)"));
         elegirDeLaLista(QStringLiteral("lista_a"));
         p.ventana->txtSQL()->clear();
+        QVERIFY(esperarLibre()); // commands are off while a look-up ends
         p.ventana->accion(QStringLiteral("actSQLMySQLDescripcionTabla"))->trigger();
         QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("DESC lista_a"));
         Ayudas::alAbrirseModal([](QWidget *m) {
@@ -445,6 +451,7 @@ private slots:
             QTest::mouseClick(d->ui->Button1, Qt::LeftButton);
         });
         p.ventana->txtSQL()->clear();
+        QVERIFY(esperarLibre()); // commands are off while a look-up ends
         p.ventana->accion(QStringLiteral("actSQLMySQLDescripcionTabla"))->trigger();
         QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("DESC tarvenix_test.lista_a"));
         for (const QString &nombre : hostiles) {

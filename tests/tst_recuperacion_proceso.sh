@@ -6,7 +6,8 @@
 #   tst_recuperacion_proceso.sh BUILD_DIR
 set -euo pipefail
 programa=$1/tarvenix
-command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "Faltan xvfb-run o xdotool"; exit 1; }
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xmodmap >/dev/null ||
+  { echo "Faltan xvfb-run, xdotool o xmodmap"; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$programa" "$dir/"
@@ -18,6 +19,12 @@ cat > "$dir/escenario.sh" <<'ESC'
 set -euo pipefail
 cd "$1"
 unset QT_QPA_PLATFORM
+# The letters beyond ASCII get keys of their own before the program starts: xdotool
+# otherwise lends a spare key for each one and takes it back at once, and a program
+# that reads the key late (a loaded machine) misses the letter.
+libres=($(xmodmap -pke | awk '$1 == "keycode" && $2 >= 9 && $4 == "" { print $2 }' | head -3))
+xmodmap -e "keycode ${libres[0]} = ntilde Ntilde" -e "keycode ${libres[1]} = EuroSign" \
+  -e "keycode ${libres[2]} = nobreakspace"
 arrancar() {
   ./tarvenix >>salida.log 2>&1 &
   pid=$!

@@ -126,6 +126,9 @@ inline QStringList ejecutar(const QString &texto, int linea = 0)
     editor->setText(texto);
     editor->setCursorPosition(linea, 0);
     Recolector cajas;
+    // F9 is off while something ends on a connection (a look-up, a connect's last step).
+    if (!esperarLibre(60000))
+        return {QStringLiteral("la conexión seguía ocupada")};
     formMenuPrincipal->accion(QStringLiteral("actEjecutarSQL"))->trigger();
     // A box is shown, and closed by the collector, before the connection is free again.
     if (!esperarLibre(60000))
