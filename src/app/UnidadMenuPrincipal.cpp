@@ -6,6 +6,7 @@
 #include "Recuperacion.h"
 #include "UnidadAcercaDe.h"
 #include "UnidadBuscar.h"
+#include "connection/Historial.h"
 #include "connection/UnidadModuloDatos.h"
 #include "connection/UnidadPeticionUsuario.h"
 #include "mensajes/Mensajes.h"
@@ -21,6 +22,7 @@
 #include "query/BotonMemoDelegate.h"
 #include "query/CopiaRejilla.h"
 #include "query/Ejecucion.h"
+#include "query/UnidadHistorial.h"
 #include "query/UnidadMostrarMemo.h"
 #include "script/UnidadScript.h"
 #include "settings/UnidadProcedimientos.h"
@@ -273,6 +275,7 @@ void TformMenuPrincipal::enlazarAcciones()
         {ui->actExportar, &TformMenuPrincipal::actExportarExecute},
         {ui->actCopiar, &TformMenuPrincipal::actCopiarExecute},
         {ui->actCopiarConCabeceras, &TformMenuPrincipal::actCopiarConCabecerasExecute},
+        {ui->actHistorial, &TformMenuPrincipal::actHistorialExecute},
         {ui->actBuscar, &TformMenuPrincipal::actBuscarExecute},
         {ui->actBuscarSiguiente, &TformMenuPrincipal::actBuscarSiguienteExecute},
         {ui->actReemplazar, &TformMenuPrincipal::actReemplazarExecute},
@@ -706,6 +709,23 @@ void TformMenuPrincipal::actCopiarConCabecerasExecute()
 {
     QApplication::clipboard()->setText(
         textoParaCopiar(ui->grid->model(), ui->grid->selectionModel()->selectedIndexes(), true));
+}
+
+void TformMenuPrincipal::actHistorialExecute()
+{
+    if (!m_historial) {
+        m_historial = new TformHistorial(md->historial, this);
+        m_historial->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_historial, &TformHistorial::insertar, this, [this](const QString &texto) {
+            // At the caret, replacing a selection, as typing would; it does not run.
+            ui->txtSQL->replaceSelectedText(texto);
+            ui->txtSQL->setFocus();
+        });
+    }
+    m_historial->buscar();
+    m_historial->show();
+    m_historial->raise();
+    m_historial->activateWindow();
 }
 
 void TformMenuPrincipal::actBuscarExecute()

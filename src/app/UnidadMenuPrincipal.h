@@ -14,6 +14,7 @@ class Recuperacion;
 class SqlEditor;
 class Tmd;
 class TformBuscar;
+class TformHistorial;
 class TextLoader;
 struct AspectoVentana;
 struct LinkSecurity;
@@ -81,6 +82,7 @@ public:
     void actExportarExecute();
     void actCopiarExecute();
     void actCopiarConCabecerasExecute();
+    void actHistorialExecute();
     void actBuscarExecute();
     void actBuscarSiguienteExecute();
     void actReemplazarExecute();
@@ -124,6 +126,7 @@ private:
     Recuperacion *m_recuperacion = nullptr;
     QString m_avisoRecuperacion;
     QPointer<TformBuscar> m_buscar;
+    QPointer<TformHistorial> m_historial;
     QPointer<TextLoader> m_carga;
 };
 

@@ -1,5 +1,6 @@
 #include "UnidadModuloDatos.h"
 
+#include "Historial.h"
 #include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/mysql/MySqlQuery.h"
@@ -82,6 +83,9 @@ Tmd::Tmd(QObject *parent)
             emit errorAlConectar(mensaje);
         });
     }
+
+    historial = new Historial(this);
+    connect(historial->almacen(), &HistoryStore::problem, this, &Tmd::aviso);
 
     md = this;
     m_aspecto.origenRejilla = dTabla;

@@ -13,6 +13,7 @@ class QAbstractItemModel;
 class Connection;
 class MySqlConnection;
 class MySqlQuery;
+class Historial;
 class MySqlScript;
 class OciConnection;
 class OciQuery;
@@ -58,6 +59,8 @@ public:
     MySqlQuery *tcNativoMySQL;
     QueryModel *dTablaNativoMySQL;
     MySqlScript *tNativoMySQLScript;
+    // Every statement sent above, recorded.
+    Historial *historial;
 
     // The connection and datasets of each kind whose flag in conexionActual is set,
     // in the order ODBC, native Oracle, native MySQL.

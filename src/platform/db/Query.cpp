@@ -89,6 +89,7 @@ void Query::start(bool keepResult)
     const bool connected = m_connection->connected();
     const QString notConnected = notConnectedMessage();
     const QPointer<Query> self(this);
+    emit started();
 
     auto onBegin = [self, request](const QVector<Field> &fields, qint64 driverCount, std::shared_ptr<RowStore> store) {
         if (self)

@@ -58,6 +58,8 @@ signals:
     void aboutToChange(); // before a result opens or closes
     void changed();       // after it
     void rowsArrived(qint64 first, qint64 last);
+    // The statement in sql was handed to the connection.
+    void started();
     // The statement ran: its result, if it has one, is current and its rows follow.
     void executed();
     // Nothing more arrives: every row is read, or the statement without rows ran.

@@ -291,6 +291,21 @@ void MySqlScript::setScript(QByteArray text)
     m_path.clear();
 }
 
+QString MySqlScript::firstLines(int count) const
+{
+    QByteArray start = m_text.left(4096);
+    if (m_fromFile) {
+        QFile file(m_path);
+        if (file.open(QIODevice::ReadOnly))
+            start = file.read(4096);
+    }
+    // A line cut at the end could cut a character too.
+    if (start.size() == 4096 && start.contains('\n'))
+        start.truncate(start.lastIndexOf('\n'));
+    const QString text = TextCodec::decode(start);
+    return text.split(u'\n').mid(0, count).join(u'\n').remove(u'\r');
+}
+
 void MySqlScript::cancel()
 {
     if (m_running)
@@ -303,6 +318,7 @@ void MySqlScript::execute()
         m_connection->open();
     m_running = true;
     m_done = 0;
+    emit started();
     const QPointer<MySqlScript> self(this);
     const QString path = m_path;
     const bool fromFile = m_fromFile;

@@ -30,12 +30,17 @@ public:
     void execute();
     void cancel();
     bool running() const { return m_running; }
+    // The file named by loadFromFile(), empty for a text.
+    QString path() const { return m_fromFile ? m_path : QString(); }
+    // The first lines of the script, for the user to recognise it.
+    QString firstLines(int count) const;
 
     // What one request may carry.
     static constexpr qsizetype kBatchBytes = 1024 * 1024;
     static constexpr int kBatchStatements = 1000;
 
 signals:
+    void started();
     // statementCount is -1 until the split is known.
     void progress(qint64 bytesRead, qint64 bytesTotal, qint64 statementsDone, qint64 statementCount);
     void finished(qint64 statements);

@@ -1,0 +1,394 @@
+#include "HistoryStore.h"
+
+#include "platform/Async.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+// Prune after this many entries: counting a large table on every insert would cost more
+// than the insert.
+constexpr qint64 kPruneEvery = 256;
+
+const char kSchema[] = R"(
+CREATE TABLE IF NOT EXISTS entrada (
+  id INTEGER PRIMARY KEY,
+  cuando INTEGER NOT NULL,
+  conexion TEXT NOT NULL,
+  duracion_ms INTEGER NOT NULL,
+  filas INTEGER NOT NULL,
+  correcta INTEGER NOT NULL,
+  error TEXT NOT NULL,
+  texto TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS entrada_conexion ON entrada (conexion, id);
+CREATE VIRTUAL TABLE IF NOT EXISTS entrada_texto USING fts5 (
+  texto, content = 'entrada', content_rowid = 'id',
+  tokenize = "unicode61 remove_diacritics 2 tokenchars '_'");
+CREATE TRIGGER IF NOT EXISTS entrada_alta AFTER INSERT ON entrada BEGIN
+  INSERT INTO entrada_texto (rowid, texto) VALUES (new.id, new.texto);
+END;
+CREATE TRIGGER IF NOT EXISTS entrada_baja AFTER DELETE ON entrada BEGIN
+  INSERT INTO entrada_texto (entrada_texto, rowid, texto) VALUES ('delete', old.id, old.texto);
+END;
+)";
+
+// A prepared statement that finalizes itself.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql) { m_code = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    int code() const { return m_code; }
+    sqlite3_stmt *get() const { return m_stmt; }
+    void bind(int i, qint64 v) { sqlite3_bind_int64(m_stmt, i, v); }
+    void bind(int i, const QString &v)
+    {
+        const QByteArray utf8 = v.toUtf8();
+        sqlite3_bind_text(m_stmt, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    int step() { return sqlite3_step(m_stmt); }
+    void reset()
+    {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    qint64 integer(int c) const { return sqlite3_column_int64(m_stmt, c); }
+    QString text(int c) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)),
+                                 sqlite3_column_bytes(m_stmt, c));
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    int m_code = SQLITE_OK;
+};
+
+bool isCorrupt(int code)
+{
+    const int primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+QString reason(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("otro programa lo tiene bloqueado");
+    case SQLITE_FULL:
+        return QStringLiteral("el disco está lleno");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("no se puede escribir en el fichero");
+    default:
+        return QString::fromUtf8(sqlite3_errstr(code));
+    }
+}
+
+// The FTS5 query for what the user typed: each word as a prefix, all of them.
+QString matchQuery(const QString &words)
+{
+    static const QRegularExpression separators(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
+    QStringList terms;
+    for (const QString &word : words.split(separators, Qt::SkipEmptyParts))
+        terms << u'"' + word + QStringLiteral("\"*");
+    return terms.join(u' ');
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(QString path, HistoryLimits limits, QObject *parent)
+    : QObject(parent), m_path(std::move(path)), m_limits(limits), m_channel(std::make_shared<ReplyChannel>(this))
+{
+    m_thread = std::thread([this] { work(); });
+}
+
+HistoryStore::~HistoryStore()
+{
+    m_channel->close();
+    {
+        const std::lock_guard lock(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void HistoryStore::record(HistoryEntry entry)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_pending.push_back(std::move(entry));
+    }
+    m_wake.notify_one();
+}
+
+quint64 HistoryStore::search(const QString &words, const QString &connection, int limit)
+{
+    const quint64 request = ++m_lastRequest;
+    {
+        const std::lock_guard lock(m_lock);
+        m_jobs.push_back([this, request, words, connection, limit] {
+            QVector<HistoryEntry> entries = find(words, connection, limit);
+            m_channel->post([this, request, entries = std::move(entries)] { emit found(request, entries); });
+        });
+    }
+    m_wake.notify_one();
+    return request;
+}
+
+void HistoryStore::remove(qint64 id)
+{
+    {
+        const std::lock_guard lock(m_lock);
+        m_jobs.push_back([this, id] { erase(id); });
+    }
+    m_wake.notify_one();
+}
+
+void HistoryStore::flush()
+{
+    std::unique_lock lock(m_lock);
+    m_idle.wait(lock, [this] { return !m_busy && m_jobs.empty() && m_pending.empty(); });
+}
+
+void HistoryStore::work()
+{
+    openFile();
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_jobs.empty() || !m_pending.empty(); });
+        if (m_jobs.empty() && m_pending.empty())
+            break;
+        // Entries first, in one transaction, so a search sees what was recorded before it.
+        std::vector<HistoryEntry> entries;
+        entries.swap(m_pending);
+        std::function<void()> job;
+        if (!m_jobs.empty()) {
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        m_busy = true;
+        lock.unlock();
+        // A file another program held at the start may be free by now.
+        if (!m_db && !entries.empty())
+            openFile();
+        if (!entries.empty())
+            writeEntries(entries);
+        if (job)
+            job();
+        lock.lock();
+        m_busy = false;
+        m_idle.notify_all();
+    }
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool HistoryStore::openFile()
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int code = sqlite3_open_v2(QFile::encodeName(m_path).constData(), &m_db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (code == SQLITE_OK) {
+            sqlite3_busy_timeout(m_db, 2000);
+            QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+            code = sqlite3_exec(m_db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;", nullptr, nullptr,
+                                nullptr);
+        }
+        if (code == SQLITE_OK)
+            code = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK) {
+            sqlite3_exec(m_db, QByteArray("PRAGMA user_version = " + QByteArray::number(kSchemaVersion)).constData(),
+                         nullptr, nullptr, nullptr);
+            return true;
+        }
+        if (!isCorrupt(code) || attempt > 0) {
+            say(QStringLiteral("El historial no se guarda: %1").arg(reason(code)));
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            return false;
+        }
+        setAside();
+    }
+    return false;
+}
+
+void HistoryStore::setAside()
+{
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    const QString aside = m_path + QStringLiteral(".dañado-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QFile::rename(m_path, aside);
+    QFile::remove(m_path + QStringLiteral("-wal"));
+    QFile::remove(m_path + QStringLiteral("-shm"));
+    say(QStringLiteral("El historial estaba dañado: se apartó como %1 y se empezó otro").arg(QFileInfo(aside).fileName()));
+    m_said = false; // a later problem with the new file is news again
+}
+
+void HistoryStore::writeEntries(std::vector<HistoryEntry> &entries)
+{
+    if (!m_db)
+        return;
+    int code = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        return failed(code, QStringLiteral("guardar"));
+    Statement insert(m_db, "INSERT INTO entrada (cuando, conexion, duracion_ms, filas, correcta, error, texto) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    code = insert.code();
+    for (const HistoryEntry &e : entries) {
+        if (code != SQLITE_OK)
+            break;
+        insert.bind(1, e.when.toMSecsSinceEpoch());
+        insert.bind(2, e.connection);
+        insert.bind(3, e.durationMs);
+        insert.bind(4, e.rows);
+        insert.bind(5, e.ok ? 1 : 0);
+        insert.bind(6, e.error);
+        insert.bind(7, maskSecrets(e.text));
+        code = insert.step();
+        code = code == SQLITE_DONE ? SQLITE_OK : code;
+        insert.reset();
+    }
+    if (code == SQLITE_OK)
+        code = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return failed(code, QStringLiteral("guardar"));
+    }
+    m_sincePrune += qint64(entries.size());
+    if (m_sincePrune >= kPruneEvery) {
+        m_sincePrune = 0;
+        prune();
+    }
+}
+
+void HistoryStore::prune()
+{
+    Statement byCount(m_db, "DELETE FROM entrada WHERE id <= (SELECT id FROM entrada ORDER BY id DESC LIMIT 1 OFFSET ?)");
+    byCount.bind(1, m_limits.maxEntries);
+    byCount.step();
+    // The oldest tenth goes while the file holds more than its limit.
+    for (int round = 0; round < 10; ++round) {
+        Statement size(m_db, "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, "
+                             "pragma_freelist_count, pragma_page_size");
+        if (size.step() != SQLITE_ROW || size.integer(0) <= m_limits.maxBytes)
+            break;
+        Statement oldest(m_db, "DELETE FROM entrada WHERE id <= (SELECT min(id) + (max(id) - min(id)) / 10 FROM entrada)");
+        if (oldest.step() != SQLITE_DONE)
+            break;
+    }
+}
+
+QVector<HistoryEntry> HistoryStore::find(const QString &words, const QString &connection, int limit)
+{
+    QVector<HistoryEntry> entries;
+    if (!m_db)
+        return entries;
+    const QString match = matchQuery(words);
+    QByteArray sql = "SELECT e.id, e.cuando, e.conexion, e.duracion_ms, e.filas, e.correcta, e.error, e.texto FROM ";
+    if (match.isEmpty())
+        sql += "entrada e WHERE (?1 = '' OR e.conexion = ?1) ORDER BY e.id DESC LIMIT ?2";
+    else
+        sql += "entrada_texto f JOIN entrada e ON e.id = f.rowid WHERE entrada_texto MATCH ?3 "
+               "AND (?1 = '' OR e.conexion = ?1) ORDER BY f.rowid DESC LIMIT ?2";
+    Statement query(m_db, sql.constData());
+    if (query.code() != SQLITE_OK) {
+        failed(query.code(), QStringLiteral("buscar"));
+        return entries;
+    }
+    query.bind(1, connection);
+    query.bind(2, limit);
+    if (!match.isEmpty())
+        query.bind(3, match);
+    int code;
+    while ((code = query.step()) == SQLITE_ROW) {
+        HistoryEntry e;
+        e.id = query.integer(0);
+        e.when = QDateTime::fromMSecsSinceEpoch(query.integer(1));
+        e.connection = query.text(2);
+        e.durationMs = query.integer(3);
+        e.rows = query.integer(4);
+        e.ok = query.integer(5) != 0;
+        e.error = query.text(6);
+        e.text = query.text(7);
+        entries.append(std::move(e));
+    }
+    if (code != SQLITE_DONE)
+        failed(code, QStringLiteral("buscar"));
+    return entries;
+}
+
+void HistoryStore::erase(qint64 id)
+{
+    if (!m_db)
+        return;
+    Statement del(m_db, "DELETE FROM entrada WHERE id = ?");
+    del.bind(1, id);
+    if (const int code = del.step(); code != SQLITE_DONE)
+        failed(code, QStringLiteral("borrar"));
+}
+
+void HistoryStore::failed(int code, const QString &doing)
+{
+    if (isCorrupt(code)) {
+        setAside();
+        openFile();
+        return;
+    }
+    say(QStringLiteral("El historial no se pudo %1: %2").arg(doing, reason(code)));
+}
+
+void HistoryStore::say(const QString &why)
+{
+    if (m_said)
+        return;
+    m_said = true;
+    m_channel->post([this, why] { emit problem(why); });
+}
+
+QString HistoryStore::maskSecrets(const QString &sql)
+{
+    // What follows these words is a password: a quoted literal, or a bare word (Oracle).
+    static const QString literal = QStringLiteral(R"('(?:[^'\\]|\\.|'')*'|"(?:[^"\\]|\\.|"")*")");
+    static const QRegularExpression secrets[] = {
+        QRegularExpression(QStringLiteral(R"(\bIDENTIFIED\s+BY\s+(?:PASSWORD\s+)?(%1|[^\s;,()]+))").arg(literal),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"(\bIDENTIFIED\s+(?:WITH|VIA)\s+\S+\s+(?:AS|USING|BY)\s+(?:PASSWORD\s*\(\s*)?(%1))").arg(literal),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"(\bPASSWORD\s*\(\s*(%1))").arg(literal), QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"(\bSET\s+PASSWORD\b[^=;]*=\s*(%1))").arg(literal),
+                           QRegularExpression::CaseInsensitiveOption),
+        QRegularExpression(QStringLiteral(R"(\bALTER\s+USER\b[^;]*\bREPLACE\s+(%1|[^\s;,()]+))").arg(literal),
+                           QRegularExpression::CaseInsensitiveOption),
+    };
+    QString text = sql;
+    for (const QRegularExpression &secret : secrets) {
+        // From the end, so the offsets before a replacement stay right.
+        QList<QRegularExpressionMatch> matches;
+        for (auto it = secret.globalMatch(text); it.hasNext();)
+            matches.prepend(it.next());
+        for (const QRegularExpressionMatch &m : matches) {
+            const QString value = m.captured(1);
+            const QString masked = value.startsWith(u'\'') || value.startsWith(u'"')
+                                       ? value.front() + QStringLiteral("********") + value.front()
+                                       : QStringLiteral("********");
+            text.replace(m.capturedStart(1), m.capturedLength(1), masked);
+        }
+    }
+    return text;
+}

@@ -1,0 +1,138 @@
+#include "UnidadHistorial.h"
+#include "ui_UnidadHistorial.h"
+
+#include "Ejecucion.h"
+#include "connection/Historial.h"
+#include "mensajes/Mensajes.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLocale>
+
+namespace {
+
+constexpr int kEntradasMostradas = 500;
+
+QString primeraLinea(const QString &texto)
+{
+    for (const QStringView linea : QStringView(texto).split(u'\n')) {
+        const QStringView limpia = linea.trimmed();
+        if (!limpia.isEmpty())
+            return limpia.left(200).toString();
+    }
+    return {};
+}
+
+} // namespace
+
+TformHistorial::TformHistorial(Historial *historial, QWidget *parent)
+    : QDialog(parent), ui(new Ui::TformHistorial), m_historial(historial)
+{
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("formHistorial"));
+    ui->divisor->setSizes({300, 120});
+    ui->lista->setColumnWidth(0, 130);
+    ui->lista->setColumnWidth(1, 170);
+    ui->lista->setColumnWidth(2, 70);
+    ui->lista->setColumnWidth(3, 80);
+    ui->lista->setColumnWidth(4, 24);
+    // A search per pause in the typing, not per key.
+    m_espera.setSingleShot(true);
+    m_espera.setInterval(150);
+    connect(&m_espera, &QTimer::timeout, this, &TformHistorial::buscar);
+    connect(ui->txtBuscar, &QLineEdit::textChanged, &m_espera, qOverload<>(&QTimer::start));
+    connect(ui->opSoloActual, &QCheckBox::toggled, this, &TformHistorial::buscar);
+    connect(historial->almacen(), &HistoryStore::found, this, &TformHistorial::mostrar);
+    connect(ui->lista, &QTreeWidget::currentItemChanged, this, &TformHistorial::mostrarElegida);
+    connect(ui->lista, &QTreeWidget::itemActivated, this, Mensajes::manejador(this, &TformHistorial::bInsertarClick));
+    connect(ui->bInsertar, &QPushButton::clicked, this, Mensajes::manejador(this, &TformHistorial::bInsertarClick));
+    connect(ui->bCopiar, &QPushButton::clicked, this, Mensajes::manejador(this, &TformHistorial::bCopiarClick));
+    connect(ui->bBorrar, &QPushButton::clicked, this, Mensajes::manejador(this, &TformHistorial::bBorrarClick));
+    connect(ui->bCerrar, &QPushButton::clicked, this, &QDialog::close);
+    mostrarElegida();
+}
+
+TformHistorial::~TformHistorial()
+{
+    delete ui;
+}
+
+void TformHistorial::buscar()
+{
+    m_espera.stop();
+    const QString conexion = ui->opSoloActual->isChecked() ? m_historial->conexionActual() : QString();
+    m_peticion = m_historial->almacen()->search(ui->txtBuscar->text(), conexion, kEntradasMostradas);
+}
+
+void TformHistorial::mostrar(quint64 peticion, const QVector<HistoryEntry> &entradas)
+{
+    // An answer to words the user has since changed is not shown.
+    if (peticion != m_peticion)
+        return;
+    const qint64 elegida = textoElegido().isEmpty() ? 0 : m_entradas.value(ui->lista->currentIndex().row()).id;
+    m_entradas = entradas;
+    const QLocale es(QLocale::Spanish);
+    QList<QTreeWidgetItem *> filas;
+    filas.reserve(entradas.size());
+    QTreeWidgetItem *actual = nullptr;
+    for (const HistoryEntry &e : entradas) {
+        auto *fila = new QTreeWidgetItem(
+            {e.when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), e.connection,
+             es.toString(e.durationMs / 1000.0, 'f', e.durationMs < 10000 ? 2 : 1) + QStringLiteral(" s"),
+             e.rows < 0 ? QString() : Ejecucion::numero(e.rows), e.ok ? QStringLiteral("✓") : QStringLiteral("✗"),
+             primeraLinea(e.text)});
+        fila->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+        fila->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+        if (!e.ok)
+            fila->setToolTip(4, e.error);
+        if (e.id == elegida)
+            actual = fila;
+        filas << fila;
+    }
+    ui->lista->clear();
+    ui->lista->addTopLevelItems(filas);
+    if (!actual && !filas.isEmpty())
+        actual = filas.constFirst();
+    ui->lista->setCurrentItem(actual);
+    mostrarElegida();
+}
+
+QString TformHistorial::textoElegido() const
+{
+    const int fila = ui->lista->currentItem() ? ui->lista->indexOfTopLevelItem(ui->lista->currentItem()) : -1;
+    return fila >= 0 && fila < m_entradas.size() ? m_entradas[fila].text : QString();
+}
+
+void TformHistorial::mostrarElegida()
+{
+    const int fila = ui->lista->currentItem() ? ui->lista->indexOfTopLevelItem(ui->lista->currentItem()) : -1;
+    const bool hay = fila >= 0 && fila < m_entradas.size();
+    QString texto = hay ? m_entradas[fila].text : QString();
+    if (hay && !m_entradas[fila].ok)
+        texto += QStringLiteral("\n\n-- Error: ") + m_entradas[fila].error;
+    ui->txtTexto->setPlainText(texto);
+    ui->bInsertar->setEnabled(hay);
+    ui->bCopiar->setEnabled(hay);
+    ui->bBorrar->setEnabled(hay);
+}
+
+void TformHistorial::bInsertarClick()
+{
+    const QString texto = textoElegido();
+    if (!texto.isEmpty())
+        emit insertar(texto);
+}
+
+void TformHistorial::bCopiarClick()
+{
+    QGuiApplication::clipboard()->setText(textoElegido());
+}
+
+void TformHistorial::bBorrarClick()
+{
+    const int fila = ui->lista->currentItem() ? ui->lista->indexOfTopLevelItem(ui->lista->currentItem()) : -1;
+    if (fila < 0 || fila >= m_entradas.size())
+        return;
+    m_historial->almacen()->remove(m_entradas[fila].id);
+    buscar();
+}
