@@ -108,6 +108,18 @@ printf '  copiar 1 MB del editor: %s us en el hilo de la ventana (objetivo: <= 1
 printf '  copiar %s MB del editor: hueco mayor de la ventana %s ms (objetivo: <= 50)\n' \
   "$(campo copia_grande_mb)" "$(campo copia_grande_hueco_max_ms)"
 
+historial=${TARVENIX_BENCH_HISTORIAL:-1000000}
+echo "== Historial: $historial entradas"
+medir "$bin/bench_historial" "$historial" > /dev/null
+printf '  llenar: %s s; registrar: %s ns de media, %s us como mucho al ritmo de la ventana (objetivo: <= 1000 us)\n' \
+  "$(grep -oE 'llenado_s=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(campo registrar_ns_medio)" "$(campo ventana_registrar_us_max)"
+printf '  primeros 100 aciertos: mejor %s ms, mediana %s ms, peor %s ms (objetivo: <= 100)\n' \
+  "$(grep -oE 'busqueda_ms_mejor=[0-9.]+' "$tmp/salida" | cut -d= -f2)" \
+  "$(grep -oE 'busqueda_ms_mediana=[0-9.]+' "$tmp/salida" | cut -d= -f2)" \
+  "$(grep -oE 'busqueda_ms_peor=[0-9.]+' "$tmp/salida" | cut -d= -f2)"
+printf '  fichero: %s MB; tras kill -9 escribiendo (%s entradas escritas): integrity_check %s\n' \
+  "$(campo fichero_mb)" "$(campo escritas_antes_del_kill)" "$(grep -oE 'integridad_tras_kill=[a-z ]+' "$tmp/salida" | cut -d= -f2)"
+
 echo "== Separador: script de 50 MB en memoria"
 "$bin/bench_separador" --benchmark_min_time=${TARVENIX_BENCH_SEGUNDOS:-1} 2>/dev/null | grep -E 'BM_' || true
 "$bin/bench_separador" --memoria

@@ -30,7 +30,7 @@ for f in ./usr/bin/tarvenix ./usr/libexec/tarvenix/tarvenix-pregunta-ssh ./usr/s
   grep -q " $f\$" <<<"$contenido" || falla "el paquete no lleva $f"
 done
 depende=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libmariadb3 libodbc2 libodbcinst2 libqscintilla2-qt6-15 libqt6keychain1 libxlsxwriter4 qt6-qpa-plugins; do
+for p in libqt6widgets6 libmariadb3 libodbc2 libodbcinst2 libqscintilla2-qt6-15 libqt6keychain1 libxlsxwriter4 libsqlite3-0 qt6-qpa-plugins; do
   grep -q "\b$p\b" <<<"$depende" || falla "el paquete no depende de $p: $depende"
 done
 grep -q '\bopenssh-client\b' <<<"$(dpkg-deb -f "$deb" Recommends)" || falla "el paquete no recomienda openssh-client"

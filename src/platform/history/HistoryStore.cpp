@@ -279,7 +279,8 @@ void HistoryStore::writeEntries(std::vector<HistoryEntry> &entries)
 
 void HistoryStore::prune()
 {
-    Statement byCount(m_db, "DELETE FROM entrada WHERE id <= (SELECT id FROM entrada ORDER BY id DESC LIMIT 1 OFFSET ?)");
+    // Ids only grow, so the newest maxEntries ids are a range: no count of a large table.
+    Statement byCount(m_db, "DELETE FROM entrada WHERE id <= (SELECT max(id) FROM entrada) - ?");
     byCount.bind(1, m_limits.maxEntries);
     byCount.step();
     // The oldest tenth goes while the file holds more than its limit.
