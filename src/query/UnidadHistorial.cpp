@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLocale>
 
 namespace {
@@ -31,11 +32,10 @@ TformHistorial::TformHistorial(Historial *historial, QWidget *parent)
     ui->setupUi(this);
     setObjectName(QStringLiteral("formHistorial"));
     ui->divisor->setSizes({300, 120});
-    ui->lista->setColumnWidth(0, 130);
-    ui->lista->setColumnWidth(1, 170);
-    ui->lista->setColumnWidth(2, 70);
-    ui->lista->setColumnWidth(3, 80);
-    ui->lista->setColumnWidth(4, 24);
+    // The short columns fit their texts; the connection is as wide as the user makes it.
+    for (int columna : {0, 2, 3, 4})
+        ui->lista->header()->setSectionResizeMode(columna, QHeaderView::ResizeToContents);
+    ui->lista->setColumnWidth(1, 190);
     // A search per pause in the typing, not per key.
     m_espera.setSingleShot(true);
     m_espera.setInterval(150);
