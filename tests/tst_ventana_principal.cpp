@@ -100,6 +100,8 @@ private slots:
         QTest::newRow("desconectar") << "actDesconectar" << "Desconectar" << "Desconecta la conexión a la Base de datos" << "F6" << true;
         QTest::newRow("script") << "actMySQLNativoScript" << "Ejecutar script MySQL"
                                 << "Ejecuta un fichero de script SQL (sólo conexión MySQL nativa)" << "" << false;
+        QTest::newRow("historial") << "actHistorial" << "Historial…" << "Las sentencias ejecutadas, con búsqueda"
+                                   << "Ctrl+Shift+H" << false;
         QTest::newRow("descripcion") << "actSQLMySQLDescripcionTabla" << "Descripción (campos) de una tabla"
                                      << "Muestra los campos y tipos de datos de una tabla" << "" << false;
     }
@@ -127,7 +129,7 @@ private slots:
         const auto menu = [v](const char *nombre) { return v->findChild<QMenu *>(QLatin1String(nombre))->actions(); };
         QCOMPARE(titulos(menu("Basedatos1")), QStringLiteral("Conectar BD|Desconectar|—|Salir"));
         QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Abrir fichero SQL|Deshacer apertura|Guardar SQL|Exportar resultado…|—|Buscar…|"
-                                                       "Buscar siguiente|Reemplazar…|—|Oracle|MySQL"));
+                                                       "Buscar siguiente|Reemplazar…|—|Oracle|MySQL|—|Historial…"));
         QCOMPARE(titulos(menu("Oracle1")), QStringLiteral("Roles|Administración e información|Modificación, creación e inserción"));
         QCOMPARE(titulos(menu("Roles1")),
                  QStringLiteral("Crear un rol|Asignar privilegios a un rol|Asignar rol a usuario|Eliminar rol"));
