@@ -118,7 +118,7 @@ printf '  primeros 100 aciertos: mejor %s ms, mediana %s ms, peor %s ms (objetiv
   "$(grep -oE 'busqueda_ms_mediana=[0-9.]+' "$tmp/salida" | cut -d= -f2)" \
   "$(grep -oE 'busqueda_ms_peor=[0-9.]+' "$tmp/salida" | cut -d= -f2)"
 printf '  fichero: %s MB; tras kill -9 escribiendo (%s entradas escritas): integrity_check %s\n' \
-  "$(campo fichero_mb)" "$(campo escritas_antes_del_kill)" "$(grep -oE 'integridad_tras_kill=[a-z ]+' "$tmp/salida" | cut -d= -f2)"
+  "$(campo fichero_mb)" "$(campo escritas_antes_del_kill)" "$(grep -oE 'integridad_tras_kill=[^ ]+' "$tmp/salida" | cut -d= -f2)"
 
 echo "== Separador: script de 50 MB en memoria"
 "$bin/bench_separador" --benchmark_min_time=${TARVENIX_BENCH_SEGUNDOS:-1} 2>/dev/null | grep -E 'BM_' || true

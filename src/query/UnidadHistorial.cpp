@@ -69,7 +69,7 @@ void TformHistorial::mostrar(quint64 peticion, const QVector<HistoryEntry> &entr
     // An answer to words the user has since changed is not shown.
     if (peticion != m_peticion)
         return;
-    const qint64 elegida = textoElegido().isEmpty() ? 0 : m_entradas.value(ui->lista->currentIndex().row()).id;
+    const qint64 anterior = elegida() ? elegida()->id : 0;
     m_entradas = entradas;
     const QLocale es(QLocale::Spanish);
     QList<QTreeWidgetItem *> filas;
@@ -85,7 +85,7 @@ void TformHistorial::mostrar(quint64 peticion, const QVector<HistoryEntry> &entr
         fila->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         if (!e.ok)
             fila->setToolTip(4, e.error);
-        if (e.id == elegida)
+        if (e.id == anterior)
             actual = fila;
         filas << fila;
     }
@@ -97,19 +97,25 @@ void TformHistorial::mostrar(quint64 peticion, const QVector<HistoryEntry> &entr
     mostrarElegida();
 }
 
-QString TformHistorial::textoElegido() const
+const HistoryEntry *TformHistorial::elegida() const
 {
     const int fila = ui->lista->currentItem() ? ui->lista->indexOfTopLevelItem(ui->lista->currentItem()) : -1;
-    return fila >= 0 && fila < m_entradas.size() ? m_entradas[fila].text : QString();
+    return fila >= 0 && fila < m_entradas.size() ? &m_entradas[fila] : nullptr;
+}
+
+QString TformHistorial::textoElegido() const
+{
+    const HistoryEntry *e = elegida();
+    return e ? e->text : QString();
 }
 
 void TformHistorial::mostrarElegida()
 {
-    const int fila = ui->lista->currentItem() ? ui->lista->indexOfTopLevelItem(ui->lista->currentItem()) : -1;
-    const bool hay = fila >= 0 && fila < m_entradas.size();
-    QString texto = hay ? m_entradas[fila].text : QString();
-    if (hay && !m_entradas[fila].ok)
-        texto += QStringLiteral("\n\n-- Error: ") + m_entradas[fila].error;
+    const HistoryEntry *e = elegida();
+    const bool hay = e != nullptr;
+    QString texto = hay ? e->text : QString();
+    if (hay && !e->ok)
+        texto += QStringLiteral("\n\n-- Error: ") + e->error;
     ui->txtTexto->setPlainText(texto);
     ui->bInsertar->setEnabled(hay);
     ui->bCopiar->setEnabled(hay);
@@ -130,9 +136,9 @@ void TformHistorial::bCopiarClick()
 
 void TformHistorial::bBorrarClick()
 {
-    const int fila = ui->lista->currentItem() ? ui->lista->indexOfTopLevelItem(ui->lista->currentItem()) : -1;
-    if (fila < 0 || fila >= m_entradas.size())
+    const HistoryEntry *e = elegida();
+    if (!e)
         return;
-    m_historial->almacen()->remove(m_entradas[fila].id);
+    m_historial->almacen()->remove(e->id);
     buscar();
 }

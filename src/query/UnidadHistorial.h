@@ -30,6 +30,7 @@ signals:
     void insertar(const QString &texto);
 
 private:
+    const HistoryEntry *elegida() const;
     void mostrar(quint64 peticion, const QVector<HistoryEntry> &entradas);
     void mostrarElegida();
     void bInsertarClick();
