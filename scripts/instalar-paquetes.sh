@@ -7,7 +7,7 @@ paquetes=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qtkeychain-qt6-dev libsecret-1-0
   libmariadb-dev mariadb-server mariadb-client
   unixodbc unixodbc-dev odbc-mariadb libsqliteodbc sqlite3 libsqlite3-dev
-  gnome-keyring dbus dbus-x11 xvfb xauth x11-apps x11-xserver-utils xdotool imagemagick
+  gnome-keyring dbus dbus-x11 xvfb xauth x11-apps xclip xdotool imagemagick
   libqscintilla2-qt6-dev libqscintilla2-qt6-l10n libxlsxwriter-dev
   clang-14 libclang-rt-14-dev python3 dpkg-dev file desktop-file-utils
   openssh-client openssh-server openssl

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The program as a user runs it, under Xvfb: text typed into the editor (non-ASCII, a
+# The program as a user runs it, under Xvfb: text typed and pasted into the editor (non-ASCII, a
 # no-break space, a line break) survives kill -9 two seconds later, byte for byte,
 # and comes back when the program starts again; a second instance meanwhile leaves
 # the first one's text alone.
 #   tst_recuperacion_proceso.sh BUILD_DIR
 set -euo pipefail
 programa=$1/tarvenix
-command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xmodmap >/dev/null ||
-  { echo "Faltan xvfb-run, xdotool o xmodmap"; exit 1; }
+command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && command -v xclip >/dev/null ||
+  { echo "Faltan xvfb-run, xdotool o xclip"; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp "$programa" "$dir/"
@@ -19,27 +19,36 @@ cat > "$dir/escenario.sh" <<'ESC'
 set -euo pipefail
 cd "$1"
 unset QT_QPA_PLATFORM
-# The letters beyond ASCII get keys of their own before the program starts: xdotool
-# otherwise lends a spare key for each one and takes it back at once, and a program
-# that reads the key late (a loaded machine) misses the letter.
-libres=($(xmodmap -pke | awk '$1 == "keycode" && $2 >= 9 && $4 == "" { print $2 }' | head -3))
-xmodmap -e "keycode ${libres[0]} = ntilde Ntilde" -e "keycode ${libres[1]} = EuroSign" \
-  -e "keycode ${libres[2]} = nobreakspace"
+# The part beyond ASCII is pasted: xdotool types such letters by binding a spare key
+# and unbinding it at once, and a program that reads the key after the unbinding (a
+# loaded machine) gets no letter.
+printf "\xc3\xb1o \xe2\x82\xac x\xc2\xa0y'" | xclip -selection clipboard
+# The program makes and drops windows while it starts: a window found a moment ago may
+# be gone, so the look-up is tried again until one answers.
+ventana_llamada() {
+  local id
+  for _ in $(seq 1 300); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) || true
+    if [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null; then
+      echo "$id"
+      return
+    fi
+    sleep 0.1
+  done
+  echo "No apareció la ventana $1" >&2
+  return 1
+}
 arrancar() {
   ./tarvenix >>salida.log 2>&1 &
   pid=$!
-  local d
-  d=$(xdotool search --sync --onlyvisible --name "Inicio de sesi" | head -1)
-  xdotool windowfocus --sync "$d"
+  ventana_llamada "Inicio de sesi" >/dev/null
   xdotool key Escape
-  ventana=$(xdotool search --sync --onlyvisible --name "Tarvenix Administraci" | head -1)
-  xdotool windowfocus --sync "$ventana"
+  ventana_llamada "Tarvenix Administraci" >/dev/null
   sleep 0.5
 }
 arrancar
-xdotool type --delay 15 "SELECT 'año € x"
-xdotool key nobreakspace
-xdotool type --delay 15 "y'"
+xdotool type --delay 15 "SELECT 'a"
+xdotool key ctrl+v
 xdotool key Return
 xdotool type --delay 15 "FROM dual"
 sleep 2
@@ -49,8 +58,7 @@ wait "$pid" 2>/dev/null || true
 arrancar
 # What the editor holds, saved by the user with Ctrl+G.
 xdotool key ctrl+g
-dialogo=$(xdotool search --sync --onlyvisible --name "Guardar SQL" | head -1)
-xdotool windowfocus --sync "$dialogo"
+ventana_llamada "Guardar SQL" >/dev/null
 sleep 0.3
 xdotool type --delay 10 "$1/devuelto.sql"
 xdotool key Return
