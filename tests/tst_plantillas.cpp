@@ -5,7 +5,7 @@
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/mysql/MySqlQuery.h"
 #include "platform/editor/SqlEditor.h"
-#include "templates/NombresSQL.h"
+#include "connection/NombresSQL.h"
 #include "templates/Plantillas.h"
 #include "templates/UnidadPeticionDatos.h"
 #include "ui_UnidadPeticionDatos.h"

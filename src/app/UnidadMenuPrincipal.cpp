@@ -20,6 +20,7 @@
 #include "platform/editor/SqlEditor.h"
 #include "platform/editor/TextLoader.h"
 #include "query/BotonMemoDelegate.h"
+#include "query/Completado.h"
 #include "query/CopiaRejilla.h"
 #include "query/Ejecucion.h"
 #include "query/UnidadHistorial.h"
@@ -310,6 +311,7 @@ void TformMenuPrincipal::enlazar(Tmd *modulo)
     connect(modulo, &Tmd::aviso, this, [this](const QString &texto) { ponerPanel(0, texto); });
     connect(modulo, &Tmd::seguridadCambiada, this, &TformMenuPrincipal::mostrarSeguridad);
     m_ejecucion = new Ejecucion(modulo, ui->txtSQL, [this] { return panel(1); }, this);
+    m_completado = new Completado(ui->txtSQL, [modulo] { return modulo->catalogoActual(); }, this);
     connect(m_ejecucion, &Ejecucion::panel, this, [this](const QString &texto) { ponerPanel(1, texto); });
     connect(m_ejecucion, &Ejecucion::resumen, this, [this](const QString &texto) { m_paneles[1]->setToolTip(texto); });
     connect(m_ejecucion, &Ejecucion::ultimaSQL, this, &TformMenuPrincipal::mostrarUltimaSQL);

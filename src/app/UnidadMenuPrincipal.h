@@ -9,6 +9,7 @@ class QLabel;
 class QMenu;
 class QTableView;
 class ComandosPlantillas;
+class Completado;
 class Ejecucion;
 class Recuperacion;
 class SqlEditor;
@@ -122,6 +123,7 @@ private:
     int m_anchoPanel1 = 150;
     Tmd *m_modulo = nullptr;
     Ejecucion *m_ejecucion = nullptr;
+    Completado *m_completado = nullptr;
     ComandosPlantillas *m_plantillas = nullptr;
     Recuperacion *m_recuperacion = nullptr;
     QString m_avisoRecuperacion;

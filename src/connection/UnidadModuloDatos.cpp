@@ -1,5 +1,6 @@
 #include "UnidadModuloDatos.h"
 
+#include "Catalogo.h"
 #include "Historial.h"
 #include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlConnection.h"
@@ -19,6 +20,33 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Tarvenix Administración BD - [");
 const QString kSeccionAvanzada = QStringLiteral("Conexión avanzada");
+
+// The statement creates, changes, renames or drops something: its first word, past
+// blanks and comments, says so.
+bool cambiaEsquema(const QString &sql)
+{
+    qsizetype i = 0;
+    const qsizetype n = sql.size();
+    for (;;) {
+        while (i < n && sql[i].isSpace())
+            ++i;
+        if (sql.mid(i, 2) == QLatin1String("--") || (i < n && sql[i] == u'#')) {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype fin = sql.indexOf(QLatin1String("*/"), i + 2);
+            i = fin < 0 ? n : fin + 2;
+        } else {
+            break;
+        }
+    }
+    qsizetype j = i;
+    while (j < n && sql[j].isLetter())
+        ++j;
+    static const QStringList palabras = {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP"),
+                                         QStringLiteral("RENAME")};
+    return palabras.contains(sql.mid(i, j - i).toUpper());
+}
 
 } // namespace
 
@@ -87,9 +115,45 @@ Tmd::Tmd(QObject *parent)
     historial = new Historial(this);
     connect(historial->almacen(), &HistoryStore::problem, this, &Tmd::aviso);
 
+    catalogoODBC = new Catalogo(bd, Catalogo::Familia::ODBC, this);
+    catalogoNativoOracle = new Catalogo(bdNativoOracle, Catalogo::Familia::Oracle, this);
+    catalogoNativoMySQL = new Catalogo(bdNativoMySQL, Catalogo::Familia::MySQL, this);
+    // A statement that changes a schema, run from here, makes every catalog read again;
+    // so does a script, which seldom does anything else.
+    for (Query *consulta : {static_cast<Query *>(tabla), static_cast<Query *>(TC), static_cast<Query *>(tablaNativoOracle),
+                            static_cast<Query *>(tcNativoOracle), static_cast<Query *>(tablaNativoMySQL),
+                            static_cast<Query *>(tcNativoMySQL)}) {
+        const auto quizaCambio = [this, consulta] {
+            if (cambiaEsquema(consulta->sqlText()))
+                olvidarCatalogos();
+        };
+        connect(consulta, &Query::finished, this, quizaCambio);
+        connect(consulta, &Query::failed, this, quizaCambio);
+    }
+    connect(tNativoMySQLScript, &MySqlScript::finished, this, &Tmd::olvidarCatalogos);
+    connect(tNativoMySQLScript, &MySqlScript::failed, this, &Tmd::olvidarCatalogos);
+    connect(tNativoMySQLScript, &MySqlScript::cancelled, this, &Tmd::olvidarCatalogos);
+
     md = this;
     m_aspecto.origenRejilla = dTabla;
     DataModuleCreate();
+}
+
+Catalogo *Tmd::catalogoActual() const
+{
+    if (conexionActual.nativoMySQL && bdNativoMySQL->connected())
+        return catalogoNativoMySQL;
+    if (conexionActual.nativoOracle && bdNativoOracle->connected())
+        return catalogoNativoOracle;
+    if (conexionActual.conexionODBC && bd->connected())
+        return catalogoODBC;
+    return nullptr;
+}
+
+void Tmd::olvidarCatalogos()
+{
+    for (Catalogo *c : {catalogoODBC, catalogoNativoOracle, catalogoNativoMySQL})
+        c->olvidar();
 }
 
 Tmd::~Tmd()

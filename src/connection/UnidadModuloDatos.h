@@ -13,6 +13,7 @@ class QAbstractItemModel;
 class Connection;
 class MySqlConnection;
 class MySqlQuery;
+class Catalogo;
 class Historial;
 class MySqlScript;
 class OciConnection;
@@ -61,6 +62,15 @@ public:
     MySqlScript *tNativoMySQLScript;
     // Every statement sent above, recorded.
     Historial *historial;
+    // What each connection's server holds, for completion and the pick lists.
+    Catalogo *catalogoODBC;
+    Catalogo *catalogoNativoOracle;
+    Catalogo *catalogoNativoMySQL;
+    // The catalog of the connection the editor's statements go to first: native MySQL,
+    // then native Oracle, then ODBC, among the kinds marked and open; null when none is.
+    Catalogo *catalogoActual() const;
+    // Every catalog drops what it read (after the program changed a schema).
+    void olvidarCatalogos();
 
     // The connection and datasets of each kind whose flag in conexionActual is set,
     // in the order ODBC, native Oracle, native MySQL.

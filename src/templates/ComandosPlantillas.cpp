@@ -1,6 +1,6 @@
 #include "ComandosPlantillas.h"
 
-#include "NombresSQL.h"
+#include "connection/NombresSQL.h"
 #include "Plantillas.h"
 #include "UnidadPeticionDatos.h"
 #include "platform/TextCodec.h"

@@ -2,6 +2,7 @@
 #include "ui_UnidadPeticionDatos.h"
 
 #include "mensajes/Mensajes.h"
+#include "connection/Catalogo.h"
 #include "connection/UnidadModuloDatos.h"
 #include "platform/db/Query.h"
 #include "platform/db/mysql/MySqlQuery.h"
@@ -10,6 +11,7 @@
 #include "settings/UnidadProcedimientos.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 
 #include <variant>
 
@@ -59,6 +61,23 @@ void leerListaOracle(const QString &sql, const QString &columna, QObject *contex
         leerLista(md->TC, sql, columna, contexto, {}, nativa);
     else
         nativa({});
+}
+
+// A pick list goes through the catalog of the connection in use: read once, then kept
+// until the connection opens again or the program changes a schema.
+void porElCatalogo(const QString &clave, QObject *contexto, ListaLista listo,
+                   const std::function<void(ListaLista)> &leerDelServidor)
+{
+    Catalogo *catalogo = md->catalogoActual();
+    if (!catalogo) {
+        leerDelServidor(std::move(listo));
+        return;
+    }
+    const QPointer<QObject> vivo(contexto);
+    catalogo->lista(clave, leerDelServidor, [vivo, listo](const QStringList &lista) {
+        if (vivo)
+            listo(lista);
+    });
 }
 
 } // namespace
@@ -206,35 +225,44 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
 
 void obtenerMySQLTablas(QObject *contexto, ListaLista listo)
 {
-    const bool nativo = conexionActual.nativoMySQL;
-    const auto nativa = [contexto, listo, nativo](const QStringList &lista) {
-        if (nativo)
-            leerLista(md->tcNativoMySQL, QStringLiteral("SHOW TABLES"), 0, contexto, lista, listo);
+    porElCatalogo(QStringLiteral("OBTENERMYSQLTABLAS"), contexto, std::move(listo), [contexto](ListaLista guardar) {
+        const bool nativo = conexionActual.nativoMySQL;
+        const auto nativa = [contexto, guardar, nativo](const QStringList &lista) {
+            if (nativo)
+                leerLista(md->tcNativoMySQL, QStringLiteral("SHOW TABLES"), 0, contexto, lista, guardar);
+            else
+                guardar(lista);
+        };
+        if (conexionActual.conexionODBC)
+            leerLista(md->TC, QStringLiteral("SHOW TABLES"), 0, contexto, {}, nativa);
         else
-            listo(lista);
-    };
-    if (conexionActual.conexionODBC)
-        leerLista(md->TC, QStringLiteral("SHOW TABLES"), 0, contexto, {}, nativa);
-    else
-        nativa({});
+            nativa({});
+    });
 }
 
 void obtenerOracleTablasTodas(QObject *contexto, ListaLista listo)
 {
-    // Under native Oracle the list comes from that connection, not from ODBC.
-    leerLista(conexionActual.nativoOracle ? static_cast<Query *>(md->tcNativoOracle) : md->TC,
-              QStringLiteral("SELECT DISTINCT TABLE_NAME FROM ALL_ALL_TABLES"), QStringLiteral("TABLE_NAME"), contexto,
-              {}, std::move(listo));
+    porElCatalogo(QStringLiteral("OBTENERORACLETABLASTODAS"), contexto, std::move(listo), [contexto](ListaLista guardar) {
+        // Under native Oracle the list comes from that connection, not from ODBC.
+        leerLista(conexionActual.nativoOracle ? static_cast<Query *>(md->tcNativoOracle) : md->TC,
+                  QStringLiteral("SELECT DISTINCT TABLE_NAME FROM ALL_ALL_TABLES"), QStringLiteral("TABLE_NAME"),
+                  contexto, {}, std::move(guardar));
+    });
 }
 
 void obtenerOracleRoles(QObject *contexto, ListaLista listo)
 {
-    leerListaOracle(QStringLiteral("SELECT DISTINCT(ROLE) FROM ROLE_SYS_PRIVS"), QStringLiteral("ROLE"), contexto,
-                    std::move(listo));
+    porElCatalogo(QStringLiteral("OBTENERORACLEROLES"), contexto, std::move(listo), [contexto](ListaLista guardar) {
+        leerListaOracle(QStringLiteral("SELECT DISTINCT(ROLE) FROM ROLE_SYS_PRIVS"), QStringLiteral("ROLE"), contexto,
+                        std::move(guardar));
+    });
 }
 
 void obtenerOraclePrivilegiosRoles(QObject *contexto, ListaLista listo)
 {
-    leerListaOracle(QStringLiteral("SELECT DISTINCT(PRIVILEGE) FROM ROLE_SYS_PRIVS"), QStringLiteral("PRIVILEGE"),
-                    contexto, std::move(listo));
+    porElCatalogo(QStringLiteral("OBTENERORACLEPRIVILEGIOSROLES"), contexto, std::move(listo),
+                  [contexto](ListaLista guardar) {
+                      leerListaOracle(QStringLiteral("SELECT DISTINCT(PRIVILEGE) FROM ROLE_SYS_PRIVS"),
+                                      QStringLiteral("PRIVILEGE"), contexto, std::move(guardar));
+                  });
 }

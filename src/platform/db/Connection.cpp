@@ -513,6 +513,12 @@ void Connection::run(std::function<void(const JobContext &)> work, std::function
     post(std::move(work), std::move(failed), true);
 }
 
+void Connection::runQuietly(std::function<void(const JobContext &)> work,
+                            std::function<void(const DbError &)> failed)
+{
+    post(std::move(work), std::move(failed), false);
+}
+
 void Connection::post(std::function<void(const JobContext &)> work, std::function<void(const DbError &)> failed,
                       bool busy)
 {

@@ -80,6 +80,9 @@ public:
     // Runs work on the worker thread. Whatever work throws reaches failed, on the
     // window's thread. The connection is busy until both have run.
     void run(std::function<void(const JobContext &)> work, std::function<void(const DbError &)> failed);
+    // The same for work the user did not ask for (reading the catalog): the connection
+    // does not look busy meanwhile, and a statement the user sends waits behind it.
+    void runQuietly(std::function<void(const JobContext &)> work, std::function<void(const DbError &)> failed);
 
     // The message of the last failed open, for jobs that need an open session.
     QString lastOpenError() const { return m_lastOpenError; }

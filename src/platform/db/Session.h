@@ -89,6 +89,13 @@ public:
     // After a cancel, puts the session back in a state to take the next statement.
     virtual void afterCancel() {}
 
+    // Lists what the current catalog holds through the client library's own catalog
+    // calls, streaming it into the sink: tables and views (the columns of SQLTables) or
+    // columns (those of SQLColumns). False for kinds without such calls, whose catalog
+    // is read with SQL.
+    enum class CatalogList { Tables, Columns };
+    virtual bool listCatalog(CatalogList, ResultSink &, const CancelFlag &) { return false; }
+
     // How the server quotes a name that is not a plain identifier; known once open.
     virtual QString identifierQuote() const { return QStringLiteral("\""); }
     // What protects the link, known once open.

@@ -55,9 +55,12 @@ void SqlLexer::setDialect(Dialect dialect)
 
 const char *SqlLexer::keywords(int set) const
 {
-    if (set != 1)
-        return QsciLexerSQL::keywords(set);
-    switch (m_dialect) {
+    return set == 1 ? keywordList(m_dialect) : QsciLexerSQL::keywords(set);
+}
+
+const char *SqlLexer::keywordList(Dialect dialect)
+{
+    switch (dialect) {
     case Dialect::MySql:
         return kMySql;
     case Dialect::Oracle:

@@ -15,6 +15,8 @@ public:
     void setDialect(Dialect dialect);
 
     const char *keywords(int set) const override;
+    // The keywords of a dialect, in lower case, as the lexer highlights them.
+    static const char *keywordList(Dialect dialect);
 
 private:
     Dialect m_dialect = Dialect::Common;

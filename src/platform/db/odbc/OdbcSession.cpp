@@ -357,26 +357,52 @@ bool OdbcSession::kill()
     }
 }
 
-qint64 OdbcSession::execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel)
+void *OdbcSession::newStatement()
 {
     if (!m_dbc)
         throw DbError(QStringLiteral("No hay conexión con la base de datos"));
     SQLHSTMT stmt = nullptr;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt)))
         throw diagnostics(SQL_HANDLE_DBC, m_dbc, QStringLiteral("ODBC"));
+    const std::lock_guard lock(m_statementLock);
+    m_statement = stmt;
+    return stmt;
+}
+
+void OdbcSession::releaseStatement(void *stmt)
+{
+    // Never while a cancel uses it.
     {
         const std::lock_guard lock(m_statementLock);
-        m_statement = stmt;
+        m_statement = nullptr;
     }
-    // The statement handle goes whatever happens, and never while a cancel uses it.
-    const auto release = qScopeGuard([this, stmt] {
-        {
-            const std::lock_guard lock(m_statementLock);
-            m_statement = nullptr;
-        }
-        SQLFreeStmt(stmt, SQL_CLOSE);
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-    });
+    SQLFreeStmt(stmt, SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
+bool OdbcSession::listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel)
+{
+    SQLHSTMT stmt = newStatement();
+    const auto release = qScopeGuard([this, stmt] { releaseStatement(stmt); });
+    m_lastUse = std::chrono::steady_clock::now();
+    std::vector<SQLWCHAR> all = wideBuffer(QStringLiteral("%"));
+    std::vector<SQLWCHAR> types = wideBuffer(QStringLiteral("TABLE,VIEW"));
+    // Null catalog and schema: the data source's current ones.
+    const SQLRETURN rc = what == CatalogList::Tables
+                             ? SQLTablesW(stmt, nullptr, 0, nullptr, 0, all.data(), SQL_NTS, types.data(), SQL_NTS)
+                             : SQLColumnsW(stmt, nullptr, 0, nullptr, 0, all.data(), SQL_NTS, all.data(), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc))
+        throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Enviar);
+    readResult(stmt, sink, cancel);
+    m_lastUse = std::chrono::steady_clock::now();
+    return true;
+}
+
+qint64 OdbcSession::execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel)
+{
+    SQLHSTMT stmt = newStatement();
+    // The statement handle goes whatever happens.
+    const auto release = qScopeGuard([this, stmt] { releaseStatement(stmt); });
 
     m_lastUse = std::chrono::steady_clock::now();
     const auto used = qScopeGuard([this] { m_lastUse = std::chrono::steady_clock::now(); });

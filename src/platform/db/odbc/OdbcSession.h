@@ -26,6 +26,7 @@ public:
     bool isOpen() const override { return m_dbc != nullptr; }
     bool alive() override;
     qint64 execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel) override;
+    bool listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel) override;
     bool cancel() override;
     bool kill() override;
     QString identifierQuote() const override { return m_quote; }
@@ -40,6 +41,10 @@ public:
                                DbError::Step step = DbError::Step::Desconocido);
 
 private:
+    // A statement handle of the session's, freed when release goes, and known to a
+    // cancel meanwhile.
+    void *newStatement();
+    void releaseStatement(void *stmt);
     void readResult(void *stmt, ResultSink &sink, const CancelFlag &cancel);
     static qint64 dropRows(void *stmt);
     // Opens a connection handle to the data source; throws DbError.

@@ -1,6 +1,6 @@
 #include "NombresSQL.h"
 
-#include "connection/UnidadModuloDatos.h"
+#include "UnidadModuloDatos.h"
 #include "platform/db/odbc/OdbcConnection.h"
 #include "settings/UnidadProcedimientos.h"
 
