@@ -120,6 +120,16 @@ printf '  primeros 100 aciertos: mejor %s ms, mediana %s ms, peor %s ms (objetiv
 printf '  fichero: %s MB; tras kill -9 escribiendo (%s entradas escritas): integrity_check %s\n' \
   "$(campo fichero_mb)" "$(campo escritas_antes_del_kill)" "$(grep -oE 'integridad_tras_kill=[^ ]+' "$tmp/salida" | cut -d= -f2)"
 
+tablas=${TARVENIX_BENCH_TABLAS:-20000}
+echo "== Completado: catálogo de $tablas tablas x 20 columnas"
+medir "$bin/bench_completado" "$tablas" 20 > /dev/null
+printf '  consultas: %s para tablas y rutinas, %s para columnas (objetivo: <= 3 por nivel)\n' \
+  "$(campo consultas_objetos)" "$(campo consultas_columnas)"
+printf '  todo leído en %s ms (objetivo: <= 3000); hueco mayor de la ventana %s ms (objetivo: <= 50); memoria %s MB (objetivo: <= 150)\n' \
+  "$(campo carga_ms)" "$(campo hueco_max_ms)" "$(campo memoria_mb)"
+printf '  la lista tras una tecla: %s ms como mucho, hasta %s nombres (objetivo: <= 50)\n' \
+  "$(grep -oE 'lista_ms_max=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(campo nombres_max)"
+
 echo "== Separador: script de 50 MB en memoria"
 "$bin/bench_separador" --benchmark_min_time=${TARVENIX_BENCH_SEGUNDOS:-1} 2>/dev/null | grep -E 'BM_' || true
 "$bin/bench_separador" --memoria
