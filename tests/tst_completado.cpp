@@ -235,6 +235,12 @@ private slots:
                  QStringLiteral("SELECT * FROM `año_c`"));
         QCOMPARE(elegir(QStringLiteral("SELECT p.id| FROM pedidos_c p"), QStringLiteral("id_pedido")),
                  QStringLiteral("SELECT p.id_pedido FROM pedidos_c p"));
+
+        // Esc closes the list and leaves the text as it was.
+        QVERIFY(!ofrecidos(QStringLiteral("SELECT p.| FROM pedidos_c p")).isEmpty());
+        QTest::keyClick(p.ventana->txtSQL(), Qt::Key_Escape);
+        QVERIFY(!p.ventana->txtSQL()->isListActive());
+        QCOMPARE(p.ventana->txtSQL()->text(), QStringLiteral("SELECT p. FROM pedidos_c p"));
     }
 
     // A table created from the editor is offered next; one dropped is no longer.
