@@ -97,6 +97,15 @@ for f in "$tmp/diez.sql" "$tmp/grande.sql"; do
 done
 echo "  (objetivos: 10 MB en menos de 1 s; ningún hueco largo; memoria hasta unas 2 veces el fichero)"
 
+echo "== Editor: una tecla en una línea larga (un volcado con un INSERT por línea)"
+for kb in ${TARVENIX_BENCH_LINEA:-1024 20480}; do
+  medir "$bin/bench_linea" "$kb" > /dev/null
+  printf '  línea de %6s kB: tecla mejor %s ms, mediana %s ms, peor %s ms; ir al medio %s ms\n' "$kb" \
+    "$(grep -oE 'tecla_ms_mejor=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(grep -oE 'tecla_ms_mediana=[0-9.]+' "$tmp/salida" | cut -d= -f2)" \
+    "$(grep -oE 'tecla_ms_peor=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(grep -oE 'ir_al_medio_ms=[0-9.]+' "$tmp/salida" | cut -d= -f2)"
+done
+echo "  (objetivo: <= 50 ms por tecla en una línea de 1 MB)"
+
 echo "== Nunca colgarse, nunca perder: enlaces congelados, reconexión y copia del editor ($megas MB)"
 medir "$bin/bench_fallos" "$megas" > /dev/null
 printf '  Esc con el enlace congelado: %s ms durante SLEEP, %s ms mientras llegan filas (objetivo: <= 1000)\n' \

@@ -1,5 +1,8 @@
 #include "SqlEditor.h"
 
+#include <bit>
+#include <cstring>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QContextMenuEvent>
@@ -39,6 +42,11 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent), m_lexer(new SqlLe
     // The line-number margin follows the text when the view updates instead.
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &SqlEditor::updateMarginWidth);
+    // A line that grows long under the caret (typed, pasted) is met here.
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this] {
+        const long caret = SendScintilla(SCI_GETCURRENTPOS);
+        fitPositionCache(SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(SendScintilla(SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret)))));
+    });
     setSqlLook(true);
 }
 
@@ -135,8 +143,39 @@ QString SqlEditor::plainText() const
     return text;
 }
 
+void LineLengths::add(QByteArrayView piece)
+{
+    const char *p = piece.data();
+    const char *end = p + piece.size();
+    while (p < end) {
+        const auto *eol = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+        if (!eol) {
+            m_current += end - p;
+            return;
+        }
+        m_longest = std::max(m_longest, m_current + (eol - p));
+        m_current = 0;
+        p = eol + 1;
+    }
+}
+
+void SqlEditor::fitPositionCache(qint64 lineBytes)
+{
+    // About one piece for every four bytes, in powers of two: each change empties the cache.
+    constexpr qint64 kDefault = 1024;
+    constexpr qint64 kMost = 1 << 20;
+    const qint64 wanted = std::clamp<qint64>(std::bit_ceil(quint64(std::max<qint64>(lineBytes / 4, 1))), kDefault, kMost);
+    if (wanted <= m_positionCache)
+        return;
+    m_positionCache = int(wanted);
+    SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(wanted));
+}
+
 void SqlEditor::setBytes(QByteArrayView utf8)
 {
+    LineLengths lines;
+    lines.add(utf8);
+    fitPositionCache(lines.longest());
     beginUndoAction();
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
@@ -145,6 +184,9 @@ void SqlEditor::setBytes(QByteArrayView utf8)
 
 void SqlEditor::loadBytes(QByteArrayView utf8)
 {
+    LineLengths lines;
+    lines.add(utf8);
+    fitPositionCache(lines.longest());
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
@@ -163,8 +205,9 @@ void *SqlEditor::createLoader(qint64 expectedBytes)
                                                                           : SC_DOCUMENTOPTION_STYLES_NONE)));
 }
 
-void SqlEditor::adoptDocument(void *document)
+void SqlEditor::adoptDocument(void *document, qint64 longestLine)
 {
+    fitPositionCache(longestLine);
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     // The view holds its own reference now.
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);

@@ -6,9 +6,23 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
+
 // A text editor for SQL on QScintilla: highlighting, line numbers, the current line
 // marked, braces matched. Its text is kept exactly as typed or loaded (every
 // character, line breaks as they came); Enter writes CR LF.
+// The longest line of a text that arrives in pieces.
+class LineLengths
+{
+public:
+    void add(QByteArrayView piece);
+    qint64 longest() const { return std::max(m_longest, m_current); }
+
+private:
+    qint64 m_longest = 0;
+    qint64 m_current = 0;
+};
+
 class SqlEditor : public QsciScintilla
 {
     Q_OBJECT
@@ -39,7 +53,14 @@ public:
     // A new document for a text of about this size, filled through Scintilla's loader
     // interface from any thread; adoptDocument() then shows it and takes it over.
     void *createLoader(qint64 expectedBytes);
-    void adoptDocument(void *document);
+    // longestLine: the bytes of the document's longest line, as LineLengths counted them.
+    void adoptDocument(void *document, qint64 longestLine = 0);
+
+    // Scintilla measures a line's text in short pieces and keeps their widths in a cache
+    // of a fixed number of pieces; a line with more pieces than that is measured whole
+    // again at every key and every paint (about a second per key at 1 MB). The cache
+    // grows with the longest line the editor meets.
+    void fitPositionCache(qint64 lineBytes);
 
     // Above this size a loaded text keeps no highlighting: the styles would double
     // the memory it takes.
@@ -54,6 +75,7 @@ private:
     SqlLexer *m_lexer;
     bool m_sqlLook = false;
     int m_marginDigits = 0;
+    int m_positionCache = 0;
     void updateMarginWidth();
     void applyLexerToDocument();
 };

@@ -55,6 +55,7 @@ struct TextLoader::Shared
 {
     ScintillaDocumentLoader *loader = nullptr; // filled by the thread, released by the window after it
     qint64 total = 0;
+    LineLengths lines; // filled by the thread, read by the window after it
 };
 
 namespace {
@@ -127,6 +128,7 @@ QString TextLoader::fill(Shared &shared, const BackgroundTask::Context &task, co
         }
         if (shared.loader->AddData(text.data(), text.size()) != kLoaderOk)
             return noMemory(path);
+        shared.lines.add(text);
         at += got;
         if (clock.elapsed() >= 50) {
             clock.restart();
@@ -223,7 +225,7 @@ void TextLoader::ended(const QString &error)
             emit failed(error);
     } else {
         emit progress(m_shared->total, m_shared->total);
-        m_editor->adoptDocument(loader->ConvertToDocument());
+        m_editor->adoptDocument(loader->ConvertToDocument(), m_shared->lines.longest());
         emit finished();
     }
     deleteLater();

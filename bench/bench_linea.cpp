@@ -1,0 +1,75 @@
+// Typing in one long line, as a dump with one INSERT per line makes it: a line of N KB
+// of VALUES tuples in the editor with its highlighting, shown; prints the time of a key
+// typed in the middle of the line until it is painted (best, median and worst of nine),
+// and of moving the caret from the start into the middle and painting.
+//   bench_linea [KB...]        (default 1024 and 20480)
+#include "platform/editor/SqlEditor.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QByteArray lineaDeVolcado(qint64 bytes)
+{
+    QByteArray linea = "INSERT INTO pedidos (id, cliente, importe, fecha, nota) VALUES ";
+    linea.reserve(bytes + 200);
+    for (qint64 n = 0; linea.size() < bytes; ++n) {
+        linea += "(" + QByteArray::number(n) + ", 'cliente " + QByteArray::number(n * 7919 % 100000) + "', "
+                 + QByteArray::number(double(n % 9973) / 7, 'f', 2) + ", '2024-0" + QByteArray::number(n % 9 + 1)
+                 + "-1" + QByteArray::number(n % 10) + "', " + (n % 5 ? "NULL" : "'revisar el envío'") + "), ";
+    }
+    return linea;
+}
+
+double ms(const QElapsedTimer &reloj)
+{
+    return double(reloj.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<int> tamanos;
+    for (int i = 1; i < argc; ++i)
+        tamanos.push_back(std::atoi(argv[i]));
+    if (tamanos.empty())
+        tamanos = {1024, 20480};
+    for (const int kb : tamanos) {
+        SqlEditor editor;
+        editor.setSqlLook(true);
+        editor.setDialect(SqlLexer::Dialect::MySql);
+        editor.resize(1000, 700);
+        editor.show();
+        const QByteArray linea = lineaDeVolcado(qint64(kb) * 1024);
+        editor.setBytes(linea);
+        editor.repaint();
+        QCoreApplication::processEvents();
+
+        QElapsedTimer reloj;
+        reloj.start();
+        editor.SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(linea.size() / 2));
+        editor.repaint();
+        const double irAlMedio = ms(reloj);
+
+        std::vector<double> teclas;
+        for (int i = 0; i < 9; ++i) {
+            reloj.restart();
+            editor.SendScintilla(QsciScintilla::SCI_ADDTEXT, 1UL, "x");
+            editor.repaint();
+            teclas.push_back(ms(reloj));
+        }
+        std::sort(teclas.begin(), teclas.end());
+        std::printf("linea_kb=%d ir_al_medio_ms=%.1f tecla_ms_mejor=%.1f tecla_ms_mediana=%.1f tecla_ms_peor=%.1f\n", kb,
+                    irAlMedio, teclas.front(), teclas[teclas.size() / 2], teclas.back());
+        std::fflush(stdout);
+    }
+    return 0;
+}
