@@ -1,12 +1,14 @@
 // Typing in one long line, as a dump with one INSERT per line makes it: a line of N KB
-// of VALUES tuples in the editor with its highlighting, shown; prints the time of a key
-// typed in the middle of the line until it is painted (best, median and worst of nine),
+// of VALUES tuples in the editor with its highlighting and completion, shown; prints the
+// time of a key typed in the middle of the line until it is painted (best, median and worst of nine),
 // and of moving the caret from the start into the middle and painting.
 //   bench_linea [KB...]        (default 1024 and 20480)
 #include "platform/editor/SqlEditor.h"
+#include "query/Completado.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +50,8 @@ int main(int argc, char **argv)
         editor.setDialect(SqlLexer::Dialect::MySql);
         editor.resize(1000, 700);
         editor.show();
+        // Completion listens to every key, as in the main window.
+        Completado completado(&editor, [] { return nullptr; });
         const QByteArray linea = lineaDeVolcado(qint64(kb) * 1024);
         editor.setBytes(linea);
         editor.repaint();
@@ -62,7 +66,8 @@ int main(int argc, char **argv)
         std::vector<double> teclas;
         for (int i = 0; i < 9; ++i) {
             reloj.restart();
-            editor.SendScintilla(QsciScintilla::SCI_ADDTEXT, 1UL, "x");
+            QKeyEvent tecla(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+            QApplication::sendEvent(&editor, &tecla);
             editor.repaint();
             teclas.push_back(ms(reloj));
         }

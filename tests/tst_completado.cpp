@@ -257,8 +257,8 @@ private slots:
         QCOMPARE(ofrecidos(QStringLiteral("SELECT * FROM nueva_dd|"), true, 5000), QStringList());
     }
 
-    // The catalog reads each level once, in at most two queries, and the templates'
-    // pick list of tables goes through it.
+    // The catalog reads each level once, in at most two queries, and keeps the
+    // templates' pick lists; a DDL run from the editor drops what it read.
     void unaLecturaPorNivel()
     {
         Programa p;
@@ -277,16 +277,21 @@ private slots:
         // The connection stayed free for the user meanwhile.
         QVERIFY(!md->ocupado());
 
-        QStringList lista;
-        catalogo->lista(QStringLiteral("prueba"), [](Catalogo::Lista guardar) { guardar({QStringLiteral("uno")}); },
-                        [&](const QStringList &l) { lista = l; });
-        catalogo->lista(QStringLiteral("prueba"), [](Catalogo::Lista guardar) { guardar({QStringLiteral("otro")}); },
-                        [&](const QStringList &l) { lista = l; });
-        QCOMPARE(lista, QStringList{QStringLiteral("uno")});
+        // A pick list: the kept one first, then the server's of now, which is kept next.
+        QStringList entregas;
+        const auto leer = [&](const QString &delServidor) {
+            entregas.clear();
+            catalogo->lista(QStringLiteral("prueba"),
+                            [delServidor](Catalogo::Lista guardar) { guardar({delServidor}); },
+                            [&](const QStringList &l, bool final) {
+                                entregas << l.join(u',') + (final ? QStringLiteral(" (final)") : QString());
+                            });
+            return entregas;
+        };
+        QCOMPARE(leer(QStringLiteral("uno")), QStringList{QStringLiteral("uno (final)")});
+        QCOMPARE(leer(QStringLiteral("otro")), (QStringList{QStringLiteral("uno"), QStringLiteral("otro (final)")}));
         QCOMPARE(ejecutar(QStringLiteral("ALTER TABLE join_log ADD COLUMN IF NOT EXISTS nueva_log INT")), QStringList());
-        catalogo->lista(QStringLiteral("prueba"), [](Catalogo::Lista guardar) { guardar({QStringLiteral("otro")}); },
-                        [&](const QStringList &l) { lista = l; });
-        QCOMPARE(lista, QStringList{QStringLiteral("otro")});
+        QCOMPARE(leer(QStringLiteral("tercero")), QStringList{QStringLiteral("tercero (final)")});
         QCOMPARE(catalogo->pedirColumnas(QString()), Catalogo::Estado::Cargando);
     }
 

@@ -84,14 +84,14 @@ QString ejecutarPlantilla(const QString &accion, const QStringList &respuestas, 
 }
 
 // A pick list as its routine hands it over.
-QStringList leerLista(void (*rutina)(QObject *, ListaLista))
+QStringList leerLista(void (*rutina)(QObject *, ListaLlegada))
 {
     QStringList lista;
     bool hecha = false;
     QObject contexto;
-    rutina(&contexto, [&](const QStringList &l) {
+    rutina(&contexto, [&](const QStringList &l, bool final) {
         lista = l;
-        hecha = true;
+        hecha = final;
     });
     if (!QTest::qWaitFor([&] { return hecha; }, 15000))
         return {QStringLiteral("la lista no llegó")};

@@ -258,20 +258,18 @@ const std::vector<Catalogo::Columna> *Catalogo::columnas(const QString &esquema,
     return c == e->porTabla.cend() ? nullptr : &*c;
 }
 
-void Catalogo::lista(const QString &clave, const std::function<void(Lista guardar)> &leerLista, Lista listo)
+void Catalogo::lista(const QString &clave, const std::function<void(Lista guardar)> &leerLista, Entrega listo)
 {
     const auto guardada = m_listas.constFind(clave);
-    if (guardada != m_listas.cend()) {
-        listo(*guardada);
-        return;
-    }
+    if (guardada != m_listas.cend())
+        listo(*guardada, false);
     const quint64 generacion = m_generacion;
     const QPointer<Catalogo> yo(this);
     leerLista([yo, generacion, clave, listo](const QStringList &leida) {
         // An empty list may be a failed read: it is asked again next time.
         if (yo && yo->m_generacion == generacion && !leida.isEmpty())
             yo->m_listas.insert(clave, leida);
-        listo(leida);
+        listo(leida, true);
     });
 }
 

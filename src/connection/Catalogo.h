@@ -54,10 +54,12 @@ public:
     // The columns of one table, or null when the table is not known (yet).
     const std::vector<Columna> *columnas(const QString &esquema, const QString &tabla) const;
 
-    // A pick list of the templates: the list kept under clave, or the one leer reads,
-    // kept for next time when it is not empty.
+    // A pick list of the templates. The list kept under clave, if any, comes at once
+    // (final false); then the one leer reads from the server (final true), kept for next
+    // time when it is not empty. A table made outside the program meanwhile is offered.
     using Lista = std::function<void(const QStringList &lista)>;
-    void lista(const QString &clave, const std::function<void(Lista guardar)> &leer, Lista listo);
+    using Entrega = std::function<void(const QStringList &lista, bool final)>;
+    void lista(const QString &clave, const std::function<void(Lista guardar)> &leer, Entrega listo);
 
     // Everything read is dropped; what is on its way is dropped when it arrives.
     void olvidar();

@@ -49,27 +49,49 @@ void Completado::alEscribir(int caracter)
 
 Completado::Sentencia Completado::sentenciaEnCursor() const
 {
-    // The block of non-empty lines around the caret, as F9 finds it.
-    const auto vacia = [this](int linea) { return m_editor->lineText(linea).trimmed().isEmpty(); };
+    // The block of non-empty lines around the caret, as F9 finds it; a block longer than
+    // completion reads is not walked to its ends (a dump may have no empty line at all).
+    Sentencia s;
+    s.cursor = -1;
+    // Read where they lie: Scintilla's gap moves only within what is read, never the
+    // whole document at every key.
+    const auto bytes = [this](qsizetype desde, qsizetype largo) {
+        const auto *datos = reinterpret_cast<const char *>(m_editor->SendScintilla(
+            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(desde), static_cast<long>(largo)));
+        return QByteArrayView(datos, largo);
+    };
+    const auto inicioDe = [this](int linea) {
+        return qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(linea)));
+    };
+    const auto finDe = [this](int linea) {
+        return qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(linea)));
+    };
+    const auto vacia = [&](int linea) {
+        const QByteArrayView texto = bytes(inicioDe(linea), finDe(linea) - inicioDe(linea));
+        return std::all_of(texto.begin(), texto.end(), [](char c) { return c == ' ' || c == '\t'; });
+    };
     const qsizetype cursor = qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
     const int lineaCursor = int(m_editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(cursor)));
-    const int lineas = m_editor->lineCount();
+    const int lineas = int(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT));
     int primera = lineaCursor;
-    while (primera > 0 && !vacia(primera - 1))
+    while (primera > 0 && !vacia(primera - 1)) {
+        if (cursor - inicioDe(primera - 1) > kMaxSentencia)
+            return s;
         --primera;
-    int ultima = lineaCursor;
-    while (ultima + 1 < lineas && !vacia(ultima + 1))
-        ++ultima;
-    Sentencia s;
-    s.inicio = qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(primera)));
-    const qsizetype fin = qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(ultima)));
-    const QByteArrayView todo = m_editor->bytes();
-    if (fin - s.inicio > kMaxSentencia || cursor < s.inicio) {
-        s.cursor = -1;
-        return s;
     }
-    s.texto = QString::fromUtf8(todo.sliced(s.inicio, fin - s.inicio));
-    s.cursor = int(QString::fromUtf8(todo.sliced(s.inicio, cursor - s.inicio)).size());
+    int ultima = lineaCursor;
+    while (ultima + 1 < lineas && !vacia(ultima + 1)) {
+        if (finDe(ultima + 1) - inicioDe(primera) > kMaxSentencia)
+            return s;
+        ++ultima;
+    }
+    s.inicio = inicioDe(primera);
+    const qsizetype fin = finDe(ultima);
+    if (fin - s.inicio > kMaxSentencia || cursor < s.inicio)
+        return s;
+    const QByteArrayView bloque = bytes(s.inicio, fin - s.inicio);
+    s.texto = QString::fromUtf8(bloque);
+    s.cursor = int(QString::fromUtf8(bloque.first(cursor - s.inicio)).size());
     return s;
 }
 

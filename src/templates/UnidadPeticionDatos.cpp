@@ -63,20 +63,20 @@ void leerListaOracle(const QString &sql, const QString &columna, QObject *contex
         nativa({});
 }
 
-// A pick list goes through the catalog of the connection in use: read once, then kept
-// until the connection opens again or the program changes a schema.
-void porElCatalogo(const QString &clave, QObject *contexto, ListaLista listo,
+// A pick list goes through the catalog of the connection in use: the list kept from an
+// earlier reading shows at once, and the server's list of now replaces it.
+void porElCatalogo(const QString &clave, QObject *contexto, ListaLlegada listo,
                    const std::function<void(ListaLista)> &leerDelServidor)
 {
     Catalogo *catalogo = md->catalogoActual();
     if (!catalogo) {
-        leerDelServidor(std::move(listo));
+        leerDelServidor([listo](const QStringList &lista) { listo(lista, true); });
         return;
     }
     const QPointer<QObject> vivo(contexto);
-    catalogo->lista(clave, leerDelServidor, [vivo, listo](const QStringList &lista) {
+    catalogo->lista(clave, leerDelServidor, [vivo, listo](const QStringList &lista, bool final) {
         if (vivo)
-            listo(lista);
+            listo(lista, final);
     });
 }
 
@@ -179,7 +179,7 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
         caja->setCurrentIndex(-1);
         caja->setEditText(texto);
     };
-    using Rutina = void (*)(QObject *, ListaLista);
+    using Rutina = void (*)(QObject *, ListaLlegada);
     Rutina primera = nullptr;
     Rutina segunda = nullptr;
     if (!etiqueta1.isEmpty()) {
@@ -202,12 +202,15 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
     QComboBox *caja2 = dialogo.caja(2);
     const auto leerSegunda = [&dialogo, segunda, caja2, cargar, &ofrecidas] {
         if (segunda)
-            segunda(&dialogo, [caja2, cargar, &ofrecidas](const QStringList &lista) { cargar(caja2, &ofrecidas.fila2, lista); });
+            segunda(&dialogo, [caja2, cargar, &ofrecidas](const QStringList &lista, bool) {
+                cargar(caja2, &ofrecidas.fila2, lista);
+            });
     };
     if (primera) {
-        primera(&dialogo, [caja1, cargar, &ofrecidas, leerSegunda](const QStringList &lista) {
+        primera(&dialogo, [caja1, cargar, &ofrecidas, leerSegunda](const QStringList &lista, bool final) {
             cargar(caja1, &ofrecidas.fila1, lista);
-            leerSegunda();
+            if (final)
+                leerSegunda();
         });
     } else {
         leerSegunda();
@@ -223,7 +226,7 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
     dialogo.exec();
 }
 
-void obtenerMySQLTablas(QObject *contexto, ListaLista listo)
+void obtenerMySQLTablas(QObject *contexto, ListaLlegada listo)
 {
     porElCatalogo(QStringLiteral("OBTENERMYSQLTABLAS"), contexto, std::move(listo), [contexto](ListaLista guardar) {
         const bool nativo = conexionActual.nativoMySQL;
@@ -240,7 +243,7 @@ void obtenerMySQLTablas(QObject *contexto, ListaLista listo)
     });
 }
 
-void obtenerOracleTablasTodas(QObject *contexto, ListaLista listo)
+void obtenerOracleTablasTodas(QObject *contexto, ListaLlegada listo)
 {
     porElCatalogo(QStringLiteral("OBTENERORACLETABLASTODAS"), contexto, std::move(listo), [contexto](ListaLista guardar) {
         // Under native Oracle the list comes from that connection, not from ODBC.
@@ -250,7 +253,7 @@ void obtenerOracleTablasTodas(QObject *contexto, ListaLista listo)
     });
 }
 
-void obtenerOracleRoles(QObject *contexto, ListaLista listo)
+void obtenerOracleRoles(QObject *contexto, ListaLlegada listo)
 {
     porElCatalogo(QStringLiteral("OBTENERORACLEROLES"), contexto, std::move(listo), [contexto](ListaLista guardar) {
         leerListaOracle(QStringLiteral("SELECT DISTINCT(ROLE) FROM ROLE_SYS_PRIVS"), QStringLiteral("ROLE"), contexto,
@@ -258,7 +261,7 @@ void obtenerOracleRoles(QObject *contexto, ListaLista listo)
     });
 }
 
-void obtenerOraclePrivilegiosRoles(QObject *contexto, ListaLista listo)
+void obtenerOraclePrivilegiosRoles(QObject *contexto, ListaLlegada listo)
 {
     porElCatalogo(QStringLiteral("OBTENERORACLEPRIVILEGIOSROLES"), contexto, std::move(listo),
                   [contexto](ListaLista guardar) {

@@ -55,7 +55,10 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
 // connection's worker; listo gets the list on the window's thread, unless contexto
 // is gone by then. A failure ends the reading silently with the rows read so far.
 using ListaLista = std::function<void(const QStringList &lista)>;
-void obtenerMySQLTablas(QObject *contexto, ListaLista listo);
-void obtenerOracleTablasTodas(QObject *contexto, ListaLista listo);
-void obtenerOracleRoles(QObject *contexto, ListaLista listo);
-void obtenerOraclePrivilegiosRoles(QObject *contexto, ListaLista listo);
+// The same, told also whether this is the list as the server gives it now (final) or
+// the one kept from an earlier reading, which comes first.
+using ListaLlegada = std::function<void(const QStringList &lista, bool final)>;
+void obtenerMySQLTablas(QObject *contexto, ListaLlegada listo);
+void obtenerOracleTablasTodas(QObject *contexto, ListaLlegada listo);
+void obtenerOracleRoles(QObject *contexto, ListaLlegada listo);
+void obtenerOraclePrivilegiosRoles(QObject *contexto, ListaLlegada listo);
