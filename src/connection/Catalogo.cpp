@@ -85,26 +85,18 @@ Catalogo::Estado Catalogo::pedirEsquemas()
     m_estadoEsquemas = Estado::Cargando;
     const Lectura lectura{m_familia == Familia::MySQL ? QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA")
                                                       : QStringLiteral("SELECT USERNAME FROM ALL_USERS")};
-    ++m_consultas;
-    const quint64 generacion = m_generacion;
-    const QPointer<Catalogo> yo(this);
-    m_conexion->runQuietly(
-        [yo, generacion, lectura](const JobContext &contexto) {
+    leerNivel(
+        1,
+        [lectura](const JobContext &contexto) -> Guardar {
             auto nombres = std::make_shared<QStringList>();
             leer(contexto, lectura, [&](SmallResult &r, qint64 fila) { nombres->append(r.text(fila, 0)); });
             nombres->sort(Qt::CaseInsensitive);
-            contexto.reply([yo, generacion, nombres] {
-                if (!yo || yo->m_generacion != generacion)
-                    return;
-                yo->m_esquemas = std::move(*nombres);
-                yo->m_estadoEsquemas = Estado::Listo;
-                emit yo->llegado();
-            });
+            return [nombres](Catalogo &c) {
+                c.m_esquemas = std::move(*nombres);
+                c.m_estadoEsquemas = Estado::Listo;
+            };
         },
-        [yo, generacion](const DbError &) {
-            if (yo && yo->m_generacion == generacion)
-                yo->m_estadoEsquemas = Estado::Listo;
-        });
+        [](Catalogo &c) { c.m_estadoEsquemas = Estado::Listo; });
     return m_estadoEsquemas;
 }
 
@@ -135,12 +127,10 @@ Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema)
         lecturas = {{QString(), Session::CatalogList::Tables}};
         break;
     }
-    m_consultas += int(lecturas.size());
     const Familia familia = m_familia;
-    const quint64 generacion = m_generacion;
-    const QPointer<Catalogo> yo(this);
-    m_conexion->runQuietly(
-        [yo, generacion, clave, lecturas, familia](const JobContext &contexto) {
+    leerNivel(
+        int(lecturas.size()),
+        [clave, lecturas, familia](const JobContext &contexto) -> Guardar {
             auto objetos = std::make_shared<std::vector<Objeto>>();
             // ODBC gives the name and the kind in its third and fourth columns.
             const int nombre = familia == Familia::ODBC ? 2 : 0;
@@ -154,19 +144,13 @@ Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema)
                 });
             }
             ordenar(*objetos);
-            contexto.reply([yo, generacion, clave, objetos] {
-                if (!yo || yo->m_generacion != generacion)
-                    return;
-                Esquema &e = yo->m_porEsquema[clave];
+            return [clave, objetos](Catalogo &c) {
+                Esquema &e = c.m_porEsquema[clave];
                 e.listaObjetos = std::move(*objetos);
                 e.objetos = Estado::Listo;
-                emit yo->llegado();
-            });
+            };
         },
-        [yo, generacion, clave](const DbError &) {
-            if (yo && yo->m_generacion == generacion)
-                yo->m_porEsquema[clave].objetos = Estado::Listo;
-        });
+        [clave](Catalogo &c) { c.m_porEsquema[clave].objetos = Estado::Listo; });
     return e.objetos;
 }
 
@@ -196,12 +180,10 @@ Catalogo::Estado Catalogo::pedirColumnas(const QString &esquema)
         lectura.llamada = Session::CatalogList::Columns;
         break;
     }
-    ++m_consultas;
     const Familia familia = m_familia;
-    const quint64 generacion = m_generacion;
-    const QPointer<Catalogo> yo(this);
-    m_conexion->runQuietly(
-        [yo, generacion, clave, lectura, familia](const JobContext &contexto) {
+    leerNivel(
+        1,
+        [clave, lectura, familia](const JobContext &contexto) -> Guardar {
             auto columnas = std::make_shared<Columnas>();
             // SQLColumns: the table's name, the column's, and its type's name at 2, 3 and 5.
             const int tabla = familia == Familia::ODBC ? 2 : 0;
@@ -226,20 +208,36 @@ Catalogo::Estado Catalogo::pedirColumnas(const QString &esquema)
             });
             for (std::vector<Columna> &lista : *columnas)
                 lista.shrink_to_fit();
-            contexto.reply([yo, generacion, clave, columnas] {
-                if (!yo || yo->m_generacion != generacion)
-                    return;
-                Esquema &e = yo->m_porEsquema[clave];
+            return [clave, columnas](Catalogo &c) {
+                Esquema &e = c.m_porEsquema[clave];
                 e.porTabla = std::move(*columnas);
                 e.columnas = Estado::Listo;
+            };
+        },
+        [clave](Catalogo &c) { c.m_porEsquema[clave].columnas = Estado::Listo; });
+    return e.columnas;
+}
+
+void Catalogo::leerNivel(int consultas, std::function<Guardar(const JobContext &)> leerEnElTrabajador, Guardar alFallar)
+{
+    m_consultas += consultas;
+    const quint64 generacion = m_generacion;
+    const QPointer<Catalogo> yo(this);
+    m_conexion->runQuietly(
+        [yo, generacion, leerEnElTrabajador](const JobContext &contexto) {
+            Guardar guardar = leerEnElTrabajador(contexto);
+            contexto.reply([yo, generacion, guardar] {
+                // What the catalog forgot meanwhile is not kept.
+                if (!yo || yo->m_generacion != generacion)
+                    return;
+                guardar(*yo);
                 emit yo->llegado();
             });
         },
-        [yo, generacion, clave](const DbError &) {
+        [yo, generacion, alFallar](const DbError &) {
             if (yo && yo->m_generacion == generacion)
-                yo->m_porEsquema[clave].columnas = Estado::Listo;
+                alFallar(*yo);
         });
-    return e.columnas;
 }
 
 const std::vector<Catalogo::Objeto> &Catalogo::objetos(const QString &esquema) const

@@ -10,6 +10,7 @@
 #include <vector>
 
 class Connection;
+class JobContext;
 
 // What one connection's server holds, read once and kept until the connection opens
 // again or the program changes a schema: the schemas, the tables, views and routines
@@ -79,6 +80,12 @@ private:
         Columnas porTabla;
     };
     bool puedeLeer() const;
+    // What a level's reading leaves to do on the window's thread: keep what it read.
+    using Guardar = std::function<void(Catalogo &)>;
+    // Runs a level's reading (of so many queries) on the connection's worker; what it
+    // returns runs on the window's thread unless the catalog forgot everything
+    // meanwhile. A reading that fails ends the level with alFallar.
+    void leerNivel(int consultas, std::function<Guardar(const JobContext &)> leerEnElTrabajador, Guardar alFallar);
     // The SQL that stands for the schema: the current one, or the name as a literal.
     QString esquemaEnSQL(const QString &esquema) const;
 
