@@ -217,6 +217,10 @@ private slots:
                  qPrintable(mezcla.join(u',')));
         const QStringList palabras = ofrecidos(QStringLiteral("SEL|"), true);
         QVERIFY2(palabras.contains(QStringLiteral("SELECT")), qPrintable(palabras.join(u',')));
+        // A word typed whole shows no list, so Enter after it starts a new line.
+        QCOMPARE(ofrecidos(QStringLiteral("SELECT * FROM pedidos_c WHERE id_pedido IN|"), true, 3000), QStringList());
+        QTest::keyClick(p.ventana->txtSQL(), Qt::Key_Return);
+        QCOMPARE(p.ventana->txtSQL()->lines(), 2);
 
         // What is written: quoted when the name needs it, as typed otherwise.
         const auto elegir = [&](const QString &conCursor, const QString &nombre) {

@@ -236,8 +236,12 @@ void Completado::ofrecer(bool forzado)
                    entradas.end());
     if (entradas.size() > size_t(kMaxNombres))
         entradas.resize(size_t(kMaxNombres));
-    // What was typed already, and nothing else: no list in the way.
-    if (entradas.empty() || (entradas.size() == 1 && entradas.front().visto.compare(prefijo, Qt::CaseInsensitive) == 0)) {
+    // A word typed whole needs no list: Enter after it must start a new line, not pick.
+    // Ctrl+Espacio shows the list all the same.
+    const bool yaEscrita = std::any_of(entradas.cbegin(), entradas.cend(), [&prefijo](const Entrada &e) {
+        return e.visto.compare(prefijo, Qt::CaseInsensitive) == 0;
+    });
+    if (entradas.empty() || (yaEscrita && (!forzado || entradas.size() == 1))) {
         if (m_editor->isListActive())
             m_editor->cancelList();
         return;
