@@ -7,14 +7,6 @@
 
 namespace {
 
-// A piece of a Scintilla document, read where it lies: the gap moves only within it.
-QByteArrayView pieza(SqlEditor *editor, qsizetype desde, qsizetype largo)
-{
-    const auto *datos = reinterpret_cast<const char *>(editor->SendScintilla(
-        QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(desde), static_cast<long>(largo)));
-    return QByteArrayView(datos, largo);
-}
-
 qsizetype largo(SqlEditor *editor)
 {
     return qsizetype(editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
@@ -108,7 +100,7 @@ void Recuperacion::copiarPieza()
         return;
     }
     const qsizetype n = std::min(kPiezaBytes, total - m_copiados);
-    m_copia.append(pieza(m_editor, m_copiados, n));
+    m_copia.append(m_editor->bytesAt(m_copiados, n));
     m_copiados += n;
     if (m_copiados >= total) {
         m_piezas.stop();

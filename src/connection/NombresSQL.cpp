@@ -36,8 +36,11 @@ QString identificador(const QString &nombre, const Dialecto &dialecto)
     const QRegularExpression &llano = dialecto.familia == Dialecto::Familia::MySQL    ? mysql
                                       : dialecto.familia == Dialecto::Familia::Oracle ? oracle
                                                                                       : otra;
-    if (llano.match(nombre).hasMatch())
-        return nombre;
+    return llano.match(nombre).hasMatch() ? nombre : entreComillas(nombre, dialecto);
+}
+
+QString entreComillas(const QString &nombre, const Dialecto &dialecto)
+{
     QString dentro = nombre;
     dentro.replace(dialecto.comilla, dialecto.comilla + dialecto.comilla);
     return dialecto.comilla + dentro + dialecto.comilla;

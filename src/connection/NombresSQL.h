@@ -18,7 +18,9 @@ struct Dialecto
 // The dialect of the connection the pick lists read from, as conexionActual names it.
 Dialecto dialectoActual();
 
-// The name as an identifier of the dialect.
+// The name between the dialect's identifier quotes, a quote inside it doubled.
+QString entreComillas(const QString &nombre, const Dialecto &dialecto);
+// The name as an identifier of the dialect: as it is when plain, else quoted.
 QString identificador(const QString &nombre, const Dialecto &dialecto);
 // The name for a place the template already puts between double quotes.
 QString entreComillasDobles(const QString &nombre);

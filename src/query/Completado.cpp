@@ -53,13 +53,6 @@ Completado::Sentencia Completado::sentenciaEnCursor() const
     // completion reads is not walked to its ends (a dump may have no empty line at all).
     Sentencia s;
     s.cursor = -1;
-    // Read where they lie: Scintilla's gap moves only within what is read, never the
-    // whole document at every key.
-    const auto bytes = [this](qsizetype desde, qsizetype largo) {
-        const auto *datos = reinterpret_cast<const char *>(m_editor->SendScintilla(
-            QsciScintillaBase::SCI_GETRANGEPOINTER, static_cast<unsigned long>(desde), static_cast<long>(largo)));
-        return QByteArrayView(datos, largo);
-    };
     const auto inicioDe = [this](int linea) {
         return qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(linea)));
     };
@@ -67,7 +60,7 @@ Completado::Sentencia Completado::sentenciaEnCursor() const
         return qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, static_cast<unsigned long>(linea)));
     };
     const auto vacia = [&](int linea) {
-        const QByteArrayView texto = bytes(inicioDe(linea), finDe(linea) - inicioDe(linea));
+        const QByteArrayView texto = m_editor->bytesAt(inicioDe(linea), finDe(linea) - inicioDe(linea));
         return std::all_of(texto.begin(), texto.end(), [](char c) { return c == ' ' || c == '\t'; });
     };
     const qsizetype cursor = qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
@@ -89,7 +82,8 @@ Completado::Sentencia Completado::sentenciaEnCursor() const
     const qsizetype fin = finDe(ultima);
     if (fin - s.inicio > kMaxSentencia || cursor < s.inicio)
         return s;
-    const QByteArrayView bloque = bytes(s.inicio, fin - s.inicio);
+    // Read where it lies, never the whole document at every key.
+    const QByteArrayView bloque = m_editor->bytesAt(s.inicio, fin - s.inicio);
     s.texto = QString::fromUtf8(bloque);
     s.cursor = int(QString::fromUtf8(bloque.first(cursor - s.inicio)).size());
     return s;
@@ -126,10 +120,8 @@ QString Completado::comoSeEscribe(const QString &nombre, bool esPalabraClave) co
         return nombre;
     const NombresSQL::Dialecto dialecto = NombresSQL::dialectoActual();
     // A name that is also a keyword would be read as the keyword: it goes quoted.
-    if (std::binary_search(m_palabrasClave.cbegin(), m_palabrasClave.cend(), nombre.toUpper())) {
-        QString dentro = nombre;
-        return dialecto.comilla + dentro.replace(dialecto.comilla, dialecto.comilla + dialecto.comilla) + dialecto.comilla;
-    }
+    if (std::binary_search(m_palabrasClave.cbegin(), m_palabrasClave.cend(), nombre.toUpper()))
+        return NombresSQL::entreComillas(nombre, dialecto);
     return NombresSQL::identificador(nombre, dialecto);
 }
 

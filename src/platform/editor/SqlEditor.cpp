@@ -106,6 +106,13 @@ QByteArrayView SqlEditor::bytes() const
     return QByteArrayView(data, length);
 }
 
+QByteArrayView SqlEditor::bytesAt(qsizetype from, qsizetype length) const
+{
+    const auto *data = reinterpret_cast<const char *>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length)));
+    return QByteArrayView(data, length);
+}
+
 int SqlEditor::lineCount() const
 {
     const QByteArrayView text = bytes();

@@ -36,6 +36,9 @@ public:
 
     // The whole text as UTF-8, without a copy; valid until the text changes.
     QByteArrayView bytes() const;
+    // A piece of the text where it lies: Scintilla's gap moves only within the piece,
+    // never through the whole document. Valid until the text changes.
+    QByteArrayView bytesAt(qsizetype from, qsizetype length) const;
     // Lines as a reader sees them: a final line break starts no further line.
     int lineCount() const;
     // A line without its line break.
