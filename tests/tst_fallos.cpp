@@ -5,6 +5,7 @@
 #include "comun/Ayudas.h"
 #include "comun/Dialogo.h"
 #include "comun/Entorno.h"
+#include "connection/Catalogo.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/mysql/MySqlScript.h"
@@ -219,6 +220,38 @@ private slots:
         QCOMPARE(ejecutar(QStringLiteral("SELECT 41 + 1")), QStringList());
         QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("42"));
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Conexión restablecida"));
+    }
+
+    // Frozen while completion reads the names: the window stays free, a statement sent
+    // meanwhile waits behind the reading and Esc gives the window back within a second;
+    // once the link is back the names are read again on the new session.
+    void catalogoConElEnlaceCongelado()
+    {
+        Programa p;
+        ProxyAbierto abierto;
+        sql(*sesionDirecta(), QStringLiteral("CREATE OR REPLACE TABLE fallos_catalogo (columna_f INT)"));
+        QCOMPARE(conectarPorProxy(Tipo::MySQL), QString());
+        Catalogo *catalogo = md->catalogoActual();
+        QVERIFY(catalogo);
+        proxy("congelar");
+        QCOMPARE(catalogo->pedirColumnas(QString()), Catalogo::Estado::Cargando);
+        QTest::qWait(300);
+        QVERIFY(!md->ocupado());
+        lanzar(QStringLiteral("SELECT 1"));
+        QTRY_VERIFY(md->ocupado());
+        QElapsedTimer reloj;
+        reloj.start();
+        p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        QVERIFY(esperarLibre(5000));
+        QVERIFY2(reloj.elapsed() <= 1200, qPrintable(QString::number(reloj.elapsed())));
+        proxy("pasar");
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 41 + 1")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("42"));
+        catalogo->pedirColumnas(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(catalogo->pedirColumnas(QString()) == Catalogo::Estado::Listo, 15000);
+        const auto *columnas = catalogo->columnas(QString(), QStringLiteral("fallos_catalogo"));
+        QVERIFY(columnas);
+        QCOMPARE(columnas->front().nombre, QStringLiteral("columna_f"));
     }
 
     // Frozen while rows stream: Esc still answers within a second, and the rows stay.

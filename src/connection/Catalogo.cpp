@@ -53,6 +53,8 @@ Catalogo::Catalogo(Connection *conexion, Familia familia, QObject *parent)
     connect(conexion, &Connection::opened, this, &Catalogo::olvidar);
     connect(conexion, &Connection::afterDisconnect, this, &Catalogo::olvidar);
     connect(conexion, &Connection::reconnected, this, &Catalogo::olvidar);
+    // A reading stuck on a dead link is left behind with its worker: it never answers.
+    connect(conexion, &Connection::abandoned, this, &Catalogo::olvidar);
 }
 
 bool Catalogo::puedeLeer() const
