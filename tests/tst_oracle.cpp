@@ -249,9 +249,31 @@ private slots:
         for (const auto &caso : casos) {
             elegir(caso.nombres);
             p.ventana->txtSQL()->clear();
+            QVERIFY(esperarLibre()); // commands are off while a look-up ends
             p.ventana->accion(QString::fromLatin1(caso.accion))->trigger();
             QCOMPARE(p.ventana->txtSQL()->plainText().section(u'\n', 0, 0), caso.primeraLinea);
         }
+    }
+
+    // Closing the window of a template stops the list it was still reading: the commands
+    // are free again without waiting for the server's answer.
+    void cerrarLaPeticionDetieneSuLista()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE VIEW ALL_ALL_TABLES AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                                         "SELECT i + 1 FROM n WHERE i < 1000000000000) SELECT 'T' || i AS TABLE_NAME FROM n")),
+                 QStringList());
+        bool leyendo = false;
+        Ayudas::alAbrirseModal([&leyendo](QWidget *m) {
+            leyendo = md->ocupado();
+            QTest::mouseClick(qobject_cast<TformPeticionDatos *>(m)->ui->Button2, Qt::LeftButton);
+        });
+        p.ventana->accion(QStringLiteral("actSQLInsertarRegistroTabla"))->trigger();
+        QVERIFY(leyendo);
+        QVERIFY(esperarLibre(10000));
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 4 AS cuatro")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("4"));
     }
 
     void cancelarNoAlcanzaALaSiguiente()

@@ -224,6 +224,13 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
         }
     }
     dialogo.exec();
+    // Once the window is closed its lists are of no use: a reading still on its way
+    // stops, so the connection is free for what the user does next.
+    for (Query *consulta : {static_cast<Query *>(md->TC), static_cast<Query *>(md->tcNativoOracle),
+                            static_cast<Query *>(md->tcNativoMySQL)}) {
+        if (consulta->running())
+            consulta->close();
+    }
 }
 
 void obtenerMySQLTablas(QObject *contexto, ListaLlegada listo)
