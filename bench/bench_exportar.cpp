@@ -1,7 +1,8 @@
 // Exports a query's result to CSV through the program's exporter. First the whole
 // run as a user would start it (the export begins as the rows begin to arrive); then,
 // on a result already in the grid, the memory the export itself adds.
-// Connection from TARVENIX_MYSQL_* variables; arguments: SQL and the CSV file.
+// Connection from TARVENIX_MYSQL_* variables; arguments: SQL and the file, whose
+// extension says the format (.csv or .xlsx).
 #include "ConexionPruebas.h"
 #include "Memoria.h"
 #include "platform/db/QueryModel.h"
@@ -18,7 +19,8 @@ namespace {
 // Runs an export to the end; the rows written, or -1 when it failed.
 qint64 exportar(Query &consulta, const QString &ruta)
 {
-    auto *exportacion = new Exportacion(&consulta, ruta, Exportacion::Formato::CsvComa);
+    auto *exportacion =
+        new Exportacion(&consulta, ruta, Exportacion::formatoPara(ruta, Exportacion::Formato::CsvComa));
     qint64 filas = -2;
     QObject::connect(exportacion, &Exportacion::terminada, [&](qint64 n) { filas = n; });
     QObject::connect(exportacion, &Exportacion::fallida, [&](const QString &e) {
@@ -35,7 +37,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "uso: bench_exportar SQL FICHERO.csv\n");
+        std::fprintf(stderr, "uso: bench_exportar SQL FICHERO.csv|FICHERO.xlsx\n");
         return 2;
     }
     const QString ruta = QString::fromLocal8Bit(argv[2]);

@@ -1,8 +1,9 @@
 // Opens a query through the program's data layer and grid model, as F9 does, and
 // waits until every row is in the model. Native MySQL from the TARVENIX_MYSQL_*
 // variables, or "--odbc DSN" first for ODBC; then the SQL. Prints when the first rows
-// reached the model and when the last did.
+// reached the model and when the last did, and the memory the result added.
 #include "ConexionPruebas.h"
+#include "Memoria.h"
 #include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlQuery.h"
 #include "platform/db/odbc/OdbcQuery.h"
@@ -62,18 +63,21 @@ int main(int argc, char **argv)
         app.exit(1);
     });
     consulta.sql = {QString::fromUtf8(argv[odbc ? 3 : 1])};
+    const qint64 antes = memoriaKb("VmRSS");
+    reiniciarPico();
     reloj.start();
     consulta.open();
     if (app.exec() != 0)
         return 1;
     const qint64 todas = reloj.elapsed();
+    const qint64 deMas = memoriaKb("VmHWM") - antes;
     // What the grid shows at the last row.
     qsizetype caracteres = 0;
     const int ultima = rejilla.rowCount() - 1;
     for (int c = 0; c < rejilla.columnCount(); ++c)
         caracteres += rejilla.index(ultima, c).data().toString().size();
-    std::printf("filas=%d columnas=%d primeras_ms=%lld todas_ms=%lld ultima_fila_caracteres=%lld\n", rejilla.rowCount(),
-                rejilla.columnCount(), static_cast<long long>(primeras), static_cast<long long>(todas),
-                static_cast<long long>(caracteres));
+    std::printf("filas=%d columnas=%d primeras_ms=%lld todas_ms=%lld memoria_de_mas_kb=%lld ultima_fila_caracteres=%lld\n",
+                rejilla.rowCount(), rejilla.columnCount(), static_cast<long long>(primeras),
+                static_cast<long long>(todas), static_cast<long long>(deMas), static_cast<long long>(caracteres));
     return 0;
 }

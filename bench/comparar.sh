@@ -1,87 +1,183 @@
 #!/usr/bin/env bash
-# Runs the program's own code and the reference clients (mariadb, isql) on the same
-# data in one run and prints times, memories and ratios next to the goals. Needs the
-# test services (tests/services). ./test.sh runs it small; by hand:
+# Runs the program's own code, the reference clients (mariadb, isql) and the floors of
+# bench_minimo (the same libraries with nothing around them) on the same data in one
+# run, and prints times, memories and ratios next to the goals. Every comparison runs
+# its sides alternated, round after round, and prints each side's best and median.
+# Needs the test services (tests/services). ./test.sh runs it small; by hand:
 #   bench/comparar.sh FILAS SENTENCIAS MEGABYTES
-# (defaults 1,000,000 rows, 10,000 statements and a 200 MB file for the editor).
+# (defaults 1,000,000 rows, 10,000 statements and a 200 MB file for the editor);
+# TARVENIX_BENCH_RONDAS (3) rounds, TARVENIX_BENCH_VENTANA the result sizes for the
+# window (1, 5 and 10 million rows).
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 filas=${1:-1000000}
 sentencias=${2:-10000}
 megas=${3:-200}
+rondas=${TARVENIX_BENCH_RONDAS:-3}
+ventana=${TARVENIX_BENCH_VENTANA:-1000000 5000000 10000000}
 bin="$raiz/build/bench"
 cliente=(mariadb --no-defaults -h "$TARVENIX_MYSQL_HOST" -P "$TARVENIX_MYSQL_PORT" -u "$TARVENIX_MYSQL_USER"
          "-p$TARVENIX_MYSQL_PASSWORD" --default-character-set=utf8mb4 "$TARVENIX_MYSQL_DATABASE")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-medir() { # prints "seconds peak_kB"; the command's output is left in $tmp/salida
+# One round of one side: "seconds peak_kB" goes to $tmp/LADO.t and the last line of what
+# it printed to $tmp/LADO.s. A side's output is its own figures, or nothing (peers
+# write to /dev/null or to a file).
+medir() {
+  local lado=$1; shift
   /usr/bin/time -f '%e %M' -o "$tmp/tiempo" "$@" > "$tmp/salida" 2>"$tmp/errores" || { cat "$tmp/salida" "$tmp/errores" >&2; return 1; }
-  cat "$tmp/tiempo"
+  cat "$tmp/tiempo" >> "$tmp/$lado.t"
+  tail -n 1 "$tmp/salida" >> "$tmp/$lado.s"
 }
-campo() { grep -oE "(^|[[:space:]])$1=[0-9-]*" "$tmp/salida" | head -1 | cut -d= -f2; }
-cociente() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
-mejor() { awk -v a="$1" -v b="${2:-$1}" 'BEGIN { print (a < b ? a : b) }'; }
+# alternar [-p "PREPARAR"] LADO "ORDEN" LADO "ORDEN"...: $rondas rounds, each side once
+# per round, the order turned round each round; PREPARAR runs before every side.
+alternar() {
+  local preparar=true
+  if [ "$1" = -p ]; then preparar=$2; shift 2; fi
+  local lados=("$@") n=$(($# / 2)) r i j
+  for ((r = 0; r < rondas; r++)); do
+    for ((i = 0; i < n; i++)); do
+      j=$(( r % 2 ? n - 1 - i : i ))
+      eval "$preparar"
+      medir "${lados[2 * j]}" sh -c "exec ${lados[2 * j + 1]}"
+    done
+  done
+}
+# "best median" of the numbers read on stdin; "- -" when there are none.
+estad() { sort -g | awk '{ v[NR] = $1 } END { if (!NR) { print "- -"; exit }
+  printf "%s %s\n", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+segundos() { cut -d' ' -f1 "$tmp/$1.t" | estad; }
+memoria_kb() { cut -d' ' -f2 "$tmp/$1.t" | estad; }
+# A figure a side printed as NAME=VALUE, over its rounds.
+campo() { { grep -oE "(^|[[:space:]])$2=[0-9.-]+" "$tmp/$1.s" || true; } | cut -d= -f2 | estad; }
+primero() { echo "${1%% *}"; }
+segundo() { echo "${1##* }"; }
+cociente() { awk -v a="$1" -v b="$2" 'BEGIN { if (b + 0 > 0 && a != "-") printf "%.2f", a / b; else print "-" }'; }
+# "xBEST (mediana xMEDIAN)" of two "best median" pairs.
+razon() { printf 'x%s (mediana x%s)' "$(cociente "$(primero "$1")" "$(primero "$2")")" "$(cociente "$(segundo "$1")" "$(segundo "$2")")"; }
+# A line for a side: its name, best and median.
+fila() { printf '  %-62s mejor %9s %s  mediana %9s %s\n' "$1" "$(primero "$2")" "$3" "$(segundo "$2")" "$3"; }
+ms_a_s() { awk -v p="$1" 'BEGIN { split(p, v, " "); if (v[1] == "-") print "- -"; else printf "%.2f %.2f\n", v[1] / 1000, v[2] / 1000 }'; }
+kb_a_mb() { awk -v p="$1" 'BEGIN { split(p, v, " "); if (v[1] == "-") print "- -"; else printf "%.1f %.1f\n", v[1] / 1024, v[2] / 1024 }'; }
+orden() { printf '%q ' "$@"; }
+# A run of its own, with no peer: its figures are read with dato.
+una() { medir una "$@"; }
+dato() { grep -oE "(^|[[:space:]])$1=[0-9-]*" "$tmp/salida" | head -1 | cut -d= -f2; }
+sql() { "${cliente[@]}" -e "$1"; }
 
-echo "== Rejilla: $filas filas x 5 columnas (INT, VARCHAR(50), TEXT, DECIMAL, DATE)"
-"${cliente[@]}" -e "DROP TABLE IF EXISTS bench_filas;
+mayor=$filas
+for n in $ventana; do [ "$n" -gt "$mayor" ] && mayor=$n; done
+echo "== Datos: bench_filas, $mayor filas con valores distintos en cada columna; bench_repetidas, $filas filas que repiten sus valores"
+sql "DROP TABLE IF EXISTS bench_filas; DROP TABLE IF EXISTS bench_repetidas;
   CREATE TABLE bench_filas (id INT PRIMARY KEY, nombre VARCHAR(50), nota TEXT, importe DECIMAL(12,2), fecha DATE);
-  INSERT INTO bench_filas SELECT seq, CONCAT('cliente ', seq), REPEAT('texto ', 10), seq / 7, DATE '2020-01-01' + INTERVAL (seq % 1000) DAY
-  FROM seq_1_to_$filas;"
-consulta="SELECT id, nombre, nota, importe, fecha FROM bench_filas"
-read -r t_prog m_prog < <(medir "$bin/bench_rejilla" "$consulta")
-primeras=$(campo primeras_ms)
-read -r t_rapido _ < <(medir "${cliente[@]}" --quick -B -e "$consulta")
-read -r _ m_cli < <(medir "${cliente[@]}" -B -e "$consulta")
-printf '  primeras filas: %s ms (objetivo: <= 100)\n' "$primeras"
-printf '  programa: %6.2f s %8d kB\n  mariadb --quick -B: %6.2f s   mariadb -B: %8d kB\n' "$t_prog" "$m_prog" "$t_rapido" "$m_cli"
-printf '  tiempo x%s (objetivo: <= 1.0)  memoria x%s (objetivo: <= 0.6)\n' \
-  "$(cociente "$t_prog" "$t_rapido")" "$(cociente "$m_prog" "$m_cli")"
+  INSERT INTO bench_filas SELECT seq, CONCAT('cliente ', seq), LEFT(CONCAT(SHA2(seq, 256), SHA2(seq + 1, 256)), 20 + seq % 81),
+    (seq * 7919 % 100000000) / 100, DATE '2000-01-01' + INTERVAL (seq * 31 % 9000) DAY FROM seq_1_to_$mayor;
+  CREATE TABLE bench_repetidas (id INT PRIMARY KEY, nombre VARCHAR(50), nota TEXT, importe DECIMAL(12,2), fecha DATE);
+  INSERT INTO bench_repetidas SELECT seq, 'cliente', REPEAT('texto ', 10), 12.50, DATE '2020-01-01' FROM seq_1_to_$filas;"
 
-echo "== Ventana mientras llega el resultado, y cancelar"
-medir "$bin/bench_ventana" "$consulta" > /dev/null
-printf '  hueco mayor entre dos ticks de 10 ms: %s ms, huecos de mas de 50 ms: %s (objetivo: ninguno)\n' \
-  "$(campo hueco_max_ms)" "$(campo huecos_de_mas_de_50_ms)"
-printf '  cancelar hasta que responde SELECT 1: %s ms durante SLEEP(60), %s ms durante la carga (objetivo: <= 200)\n' \
-  "$(campo cancelar_sleep_ms)" "$(campo cancelar_llenado_ms)"
+for tabla in bench_filas bench_repetidas; do
+  consulta="SELECT id, nombre, nota, importe, fecha FROM $tabla LIMIT $filas"
+  echo "== Rejilla: $filas filas x 5 columnas (INT, VARCHAR(50), TEXT, DECIMAL, DATE) de $tabla$([ $tabla = bench_repetidas ] && echo ', valores repetidos')"
+  rm -f "$tmp"/rejilla_*
+  alternar rejilla_programa "$(orden "$bin/bench_rejilla" "$consulta")" \
+           rejilla_minimo "$(orden "$bin/bench_minimo" filas "$consulta")" \
+           rejilla_rapido "$(orden "${cliente[@]}" --quick -B -e "$consulta") > /dev/null" \
+           rejilla_todo "$(orden "${cliente[@]}" -B -e "$consulta") > /dev/null"
+  bruto_kb=$(( $(primero "$(campo rejilla_minimo bytes)") / 1024 ))
+  prog_kb=$(campo rejilla_programa memoria_de_mas_kb)
+  printf '  datos en bruto: %s MB (la suma de los valores que da el servidor)\n' "$(primero "$(kb_a_mb "$bruto_kb $bruto_kb")")"
+  fila "límite: cliente mínimo (API C, filas leídas y tiradas)" "$(segundos rejilla_minimo)" s
+  fila "programa (la rejilla, todas las filas en memoria)" "$(segundos rejilla_programa)" s
+  fila "mariadb --quick -B > /dev/null" "$(segundos rejilla_rapido)" s
+  fila "primeras filas en la rejilla (objetivo: <= 100)" "$(campo rejilla_programa primeras_ms)" ms
+  fila "primeras filas del cliente mínimo" "$(campo rejilla_minimo primeras_ms)" ms
+  printf '  tiempo: programa/límite %s (objetivo: <= 1.1); programa/mariadb --quick %s\n' \
+    "$(razon "$(segundos rejilla_programa)" "$(segundos rejilla_minimo)")" \
+    "$(razon "$(segundos rejilla_programa)" "$(segundos rejilla_rapido)")"
+  fila "memoria que añade el resultado al programa" "$(kb_a_mb "$prog_kb")" MB
+  fila "mariadb -B > /dev/null (guarda todo el resultado), pico" "$(kb_a_mb "$(memoria_kb rejilla_todo)")" MB
+  printf '  memoria: programa/datos en bruto %s (objetivo: <= 1.2); programa/mariadb -B %s\n' \
+    "$(razon "$prog_kb" "$bruto_kb $bruto_kb")" "$(razon "$prog_kb" "$(memoria_kb rejilla_todo)")"
+done
+consulta="SELECT id, nombre, nota, importe, fecha FROM bench_filas LIMIT $filas"
 
-echo "== ODBC (controlador MariaDB): las mismas filas"
-read -r t_prog _ < <(medir "$bin/bench_rejilla" --odbc "$TARVENIX_ODBC_MARIADB" "$consulta")
+echo "== Ventana mientras llega el resultado (bench_filas), y cancelar"
+for n in $ventana; do
+  rm -f "$tmp"/ventana.*
+  alternar ventana "$(orden "$bin/bench_ventana" "SELECT id, nombre, nota, importe, fecha FROM bench_filas LIMIT $n")"
+  fila "$n filas: hueco mayor entre dos ticks de 10 ms (objetivo: <= 33)" "$(campo ventana hueco_max_ms)" ms
+  fila "$n filas: cancelar durante SLEEP(60) hasta SELECT 1 (objetivo: <= 200)" "$(campo ventana cancelar_sleep_ms)" ms
+  fila "$n filas: cancelar durante la carga hasta SELECT 1 (objetivo: <= 200)" "$(campo ventana cancelar_llenado_ms)" ms
+done
+
+echo "== ODBC (controlador MariaDB): las mismas filas de bench_filas"
 echo "$consulta" > "$tmp/consulta.sql"
-read -r t_isql _ < <(medir sh -c "isql -b -d, '$TARVENIX_ODBC_MARIADB' '$TARVENIX_MYSQL_USER' '$TARVENIX_MYSQL_PASSWORD' < '$tmp/consulta.sql'")
-printf '  programa: %6.2f s\n  isql -b:  %6.2f s\n  tiempo x%s (objetivo: <= 1.0)\n' "$t_prog" "$t_isql" "$(cociente "$t_prog" "$t_isql")"
+rm -f "$tmp"/odbc_*
+alternar odbc_programa "$(orden "$bin/bench_rejilla" --odbc "$TARVENIX_ODBC_MARIADB" "$consulta")" \
+         odbc_minimo "$(orden "$bin/bench_minimo" odbc "$TARVENIX_ODBC_MARIADB" "$consulta")" \
+         odbc_isql "$(orden isql -b -d, "$TARVENIX_ODBC_MARIADB" "$TARVENIX_MYSQL_USER" "$TARVENIX_MYSQL_PASSWORD") < $(orden "$tmp/consulta.sql") > /dev/null"
+fila "límite: cliente mínimo (columnas enlazadas, SQLFetch)" "$(segundos odbc_minimo)" s
+fila "programa" "$(segundos odbc_programa)" s
+fila "isql -b > /dev/null (SQLGetData por celda)" "$(segundos odbc_isql)" s
+fila "primeras filas en la rejilla (objetivo: <= 150)" "$(campo odbc_programa primeras_ms)" ms
+fila "primeras filas del cliente mínimo" "$(campo odbc_minimo primeras_ms)" ms
+printf '  tiempo: programa/límite %s (objetivo: <= 1.1); programa/isql %s\n' \
+  "$(razon "$(segundos odbc_programa)" "$(segundos odbc_minimo)")" "$(razon "$(segundos odbc_programa)" "$(segundos odbc_isql)")"
+fila "memoria que añade el resultado al programa" "$(kb_a_mb "$(campo odbc_programa memoria_de_mas_kb)")" MB
+fila "el mismo resultado por la API C nativa" "$(kb_a_mb "$(campo rejilla_programa memoria_de_mas_kb)")" MB
+printf '  memoria por ODBC/el almacén nativo: %s (objetivo: <= 1.2)\n' \
+  "$(razon "$(campo odbc_programa memoria_de_mas_kb)" "$(campo rejilla_programa memoria_de_mas_kb)")"
+echo "  (psqlODBC no se mide: PostgreSQL no está entre los servicios de prueba)"
 
-echo "== Exportar a CSV: las mismas filas"
-read -r _ _ < <(medir "$bin/bench_exportar" "$consulta" "$tmp/exportado.csv")
-t_junto=$(awk -v ms="$(campo consulta_y_exportacion_ms)" 'BEGIN { printf "%.2f", ms / 1000 }')
-t_solo=$(awk -v ms="$(campo exportacion_ms)" 'BEGIN { printf "%.2f", ms / 1000 }')
-de_mas=$(campo memoria_de_mas_kb)
-read -r t_cli _ < <(medir sh -c "$(printf '%q ' "${cliente[@]}") --quick -B -e '$consulta' > '$tmp/cliente.tsv'")
-printf '  mariadb --quick -B > fichero: %6.2f s\n' "$t_cli"
-printf '  programa, resultado ya en la rejilla: %6.2f s  x%s (objetivo: <= 1.5)\n' "$t_solo" "$(cociente "$t_solo" "$t_cli")"
-printf '  programa, consulta y exportación a la vez: %6.2f s  x%s\n' "$t_junto" "$(cociente "$t_junto" "$t_cli")"
-printf '  memoria añadida por la exportación: %d kB (objetivo: <= 51200)\n' "$de_mas"
-rm -f "$tmp/exportado.csv" "$tmp/cliente.tsv"
+echo "== Exportar a CSV y a XLSX: las mismas filas de bench_filas"
+rm -f "$tmp"/exportar_*
+alternar -p 'rm -f "$tmp"/exportado.* "$tmp"/cliente.tsv "$tmp"/minimo.xlsx' \
+  exportar_csv "$(orden "$bin/bench_exportar" "$consulta" "$tmp/exportado.csv")" \
+  exportar_cliente "$(orden "${cliente[@]}" --quick -B -e "$consulta") > $(orden "$tmp/cliente.tsv")" \
+  exportar_xlsx "$(orden "$bin/bench_exportar" "$consulta" "$tmp/exportado.xlsx")" \
+  exportar_minimo "$(orden "$bin/bench_minimo" xlsx "$consulta" "$tmp/minimo.xlsx")"
+"$bin/bench_exportar" "$consulta" "$tmp/exportado.csv" > /dev/null
+csv_mb=$(( ($(stat -c %s "$tmp/exportado.csv") + 1048575) / 1048576 ))
+for _ in $(seq "$rondas"); do
+  medir exportar_disco sh -c "exec dd if=/dev/zero of=$(orden "$tmp/disco") bs=1M count=$csv_mb conv=fdatasync status=none"
+  rm -f "$tmp/disco"
+done
+fila "mariadb --quick -B > fichero (consulta y salida)" "$(segundos exportar_cliente)" s
+fila "programa: consulta y CSV a la vez" "$(ms_a_s "$(campo exportar_csv consulta_y_exportacion_ms)")" s
+printf '  consulta y CSV: programa/mariadb %s\n' \
+  "$(razon "$(ms_a_s "$(campo exportar_csv consulta_y_exportacion_ms)")" "$(segundos exportar_cliente)")"
+fila "límite: el disco escribe $csv_mb MB y los asienta (dd, fdatasync)" "$(segundos exportar_disco)" s
+fila "programa: CSV de un resultado ya en la rejilla" "$(ms_a_s "$(campo exportar_csv exportacion_ms)")" s
+printf '  CSV de la rejilla: programa/disco %s (objetivo: <= 1.5)\n' \
+  "$(razon "$(ms_a_s "$(campo exportar_csv exportacion_ms)")" "$(segundos exportar_disco)")"
+fila "memoria que añade la exportación CSV (objetivo: <= 50)" "$(kb_a_mb "$(campo exportar_csv memoria_de_mas_kb)")" MB
+fila "límite: consulta y libxlsxwriter solo" "$(segundos exportar_minimo)" s
+fila "programa: consulta y XLSX a la vez" "$(ms_a_s "$(campo exportar_xlsx consulta_y_exportacion_ms)")" s
+printf '  consulta y XLSX: programa/límite %s\n' \
+  "$(razon "$(ms_a_s "$(campo exportar_xlsx consulta_y_exportacion_ms)")" "$(segundos exportar_minimo)")"
+rm -f "$tmp"/exportado.* "$tmp/cliente.tsv" "$tmp/minimo.xlsx"
 
 for n in "$sentencias" $((sentencias * 10)); do
   echo "== Script: $n INSERT de una fila, una por bloque GO"
-  "${cliente[@]}" -e "DROP TABLE IF EXISTS bench_script; CREATE TABLE bench_script (id INT PRIMARY KEY, nombre VARCHAR(50), importe DECIMAL(12,2));"
+  sql "DROP TABLE IF EXISTS bench_script; CREATE TABLE bench_script (id INT PRIMARY KEY, nombre VARCHAR(50), importe DECIMAL(12,2));"
   awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++) printf "INSERT INTO bench_script VALUES (%d, '\''nombre %d'\'', %d.50)\r\nGO\r\n", i, i, i }' > "$tmp/go.sql"
   awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++) printf "INSERT INTO bench_script VALUES (%d, '\''nombre %d'\'', %d.50);\n", i, i, i }' > "$tmp/cliente.sql"
-  # Commits hit the disk on every statement: alternate three rounds and keep each side's best.
-  t_prog=; t_cli=; m_prog=
-  for _ in 1 2 3; do
-    "${cliente[@]}" -e "TRUNCATE bench_script"
-    read -r t _ < <(medir "$bin/bench_script" "$tmp/go.sql")
-    t_prog=$(mejor "$t" "$t_prog")
-    m_prog=$(campo memoria_de_mas_kb)
-    "${cliente[@]}" -e "TRUNCATE bench_script"
-    read -r t _ < <(medir sh -c "$(printf '%q ' "${cliente[@]}") < $tmp/cliente.sql")
-    t_cli=$(mejor "$t" "$t_cli")
-  done
+  rm -f "$tmp"/script_*
+  # Each statement commits on its own: the floor is the server's commit rate.
+  alternar -p 'sql "TRUNCATE bench_script"' \
+    script_programa "$(orden "$bin/bench_script" "$tmp/go.sql")" \
+    script_minimo "$(orden "$bin/bench_minimo" sentencias "$tmp/cliente.sql")" \
+    script_cliente "$(orden "${cliente[@]}") < $(orden "$tmp/cliente.sql") > /dev/null"
   script_kb=$(( $(stat -c %s "$tmp/go.sql") / 1024 ))
-  printf '  programa: %6.2f s\n  mariadb <: %6.2f s\n  tiempo x%s (objetivo: <= 0.5)\n' "$t_prog" "$t_cli" "$(cociente "$t_prog" "$t_cli")"
-  printf '  memoria añadida: %d kB con un script de %d kB: x%s (objetivo: <= 2)\n' "$m_prog" "$script_kb" "$(cociente "$m_prog" "$script_kb")"
+  fila "límite: cliente mínimo, una sentencia tras otra" "$(segundos script_minimo)" s
+  fila "programa" "$(segundos script_programa)" s
+  fila "mariadb < fichero" "$(segundos script_cliente)" s
+  printf '  tiempo: programa/límite %s; programa/mariadb %s (objetivo: <= 0.5)\n' \
+    "$(razon "$(segundos script_programa)" "$(segundos script_minimo)")" \
+    "$(razon "$(segundos script_programa)" "$(segundos script_cliente)")"
+  fila "memoria añadida con un script de $script_kb kB" "$(campo script_programa memoria_de_mas_kb)" kB
+  printf '  memoria/script: %s (objetivo: <= 2)\n' "$(razon "$(campo script_programa memoria_de_mas_kb)" "$script_kb $script_kb")"
 done
 
 echo "== Editor: abrir un fichero SQL de $megas MB y uno de 10 MB"
@@ -89,17 +185,17 @@ awk -v bytes=$((megas * 1024 * 1024)) 'BEGIN { for (i = 1; n < bytes; i++) { l =
 head -c $((10 * 1024 * 1024)) "$tmp/grande.sql" > "$tmp/diez.sql"
 for f in "$tmp/diez.sql" "$tmp/grande.sql"; do
   for modo in "" --memo; do
-    medir "$bin/bench_editor" $modo "$f" > /dev/null
+    una "$bin/bench_editor" $modo "$f"
     printf '  %-9s %-7s carga %5s ms, hueco mayor %4s ms, memoria añadida %7s kB (fichero %7s kB), al final %s ms, tecla %s ms\n' \
-      "$(basename "$f")" "${modo:-editor}" "$(campo carga_ms)" "$(campo hueco_max_ms)" "$(campo memoria_de_mas_kb)" \
-      "$(campo fichero_kb)" "$(campo ir_al_final_ms)" "$(campo tecla_al_final_ms)"
+      "$(basename "$f")" "${modo:-editor}" "$(dato carga_ms)" "$(dato hueco_max_ms)" "$(dato memoria_de_mas_kb)" \
+      "$(dato fichero_kb)" "$(dato ir_al_final_ms)" "$(dato tecla_al_final_ms)"
   done
 done
 echo "  (objetivos: 10 MB en menos de 1 s; ningún hueco largo; memoria hasta unas 2 veces el fichero)"
 
 echo "== Editor: una tecla en una línea larga (un volcado con un INSERT por línea)"
 for kb in ${TARVENIX_BENCH_LINEA:-1024 20480}; do
-  medir "$bin/bench_linea" "$kb" > /dev/null
+  una "$bin/bench_linea" "$kb"
   printf '  línea de %6s kB: tecla mejor %s ms, mediana %s ms, peor %s ms; ir al medio %s ms\n' "$kb" \
     "$(grep -oE 'tecla_ms_mejor=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(grep -oE 'tecla_ms_mediana=[0-9.]+' "$tmp/salida" | cut -d= -f2)" \
     "$(grep -oE 'tecla_ms_peor=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(grep -oE 'ir_al_medio_ms=[0-9.]+' "$tmp/salida" | cut -d= -f2)"
@@ -107,40 +203,40 @@ done
 echo "  (objetivo: <= 50 ms por tecla en una línea de 1 MB)"
 
 echo "== Nunca colgarse, nunca perder: enlaces congelados, reconexión y copia del editor ($megas MB)"
-medir "$bin/bench_fallos" "$megas" > /dev/null
+una "$bin/bench_fallos" "$megas"
 printf '  Esc con el enlace congelado: %s ms durante SLEEP, %s ms mientras llegan filas (objetivo: <= 1000)\n' \
-  "$(campo esc_congelado_sleep_ms)" "$(campo esc_congelado_filas_ms)"
-printf '  enlace congelado durante la lectura, detectado en %s ms (objetivo: <= 60000)\n' "$(campo congelado_detectado_ms)"
+  "$(dato esc_congelado_sleep_ms)" "$(dato esc_congelado_filas_ms)"
+printf '  enlace congelado durante la lectura, detectado en %s ms (objetivo: <= 60000)\n' "$(dato congelado_detectado_ms)"
 printf '  reconectar en local y ejecutar: %s us, la misma sentencia sin reconectar: %s us (objetivo: <= 1000000)\n' \
-  "$(campo reconectar_y_sentencia_us)" "$(campo sentencia_us)"
-printf '  copiar 1 MB del editor: %s us en el hilo de la ventana (objetivo: <= 1000)\n' "$(campo copia_1mb_us)"
+  "$(dato reconectar_y_sentencia_us)" "$(dato sentencia_us)"
+printf '  copiar 1 MB del editor: %s us en el hilo de la ventana (objetivo: <= 1000)\n' "$(dato copia_1mb_us)"
 printf '  copiar %s MB del editor: hueco mayor de la ventana %s ms (objetivo: <= 50)\n' \
-  "$(campo copia_grande_mb)" "$(campo copia_grande_hueco_max_ms)"
+  "$(dato copia_grande_mb)" "$(dato copia_grande_hueco_max_ms)"
 
 historial=${TARVENIX_BENCH_HISTORIAL:-1000000}
 echo "== Historial: $historial entradas"
-medir "$bin/bench_historial" "$historial" > /dev/null
+una "$bin/bench_historial" "$historial"
 printf '  llenar: %s s; registrar: %s ns de media, %s us como mucho al ritmo de la ventana (objetivo: <= 1000 us)\n' \
-  "$(grep -oE 'llenado_s=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(campo registrar_ns_medio)" "$(campo ventana_registrar_us_max)"
+  "$(grep -oE 'llenado_s=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(dato registrar_ns_medio)" "$(dato ventana_registrar_us_max)"
 printf '  primeros 100 aciertos: mejor %s ms, mediana %s ms, peor %s ms (objetivo: <= 100)\n' \
   "$(grep -oE 'busqueda_ms_mejor=[0-9.]+' "$tmp/salida" | cut -d= -f2)" \
   "$(grep -oE 'busqueda_ms_mediana=[0-9.]+' "$tmp/salida" | cut -d= -f2)" \
   "$(grep -oE 'busqueda_ms_peor=[0-9.]+' "$tmp/salida" | cut -d= -f2)"
 printf '  fichero: %s MB; tras kill -9 escribiendo (%s entradas escritas): integrity_check %s\n' \
-  "$(campo fichero_mb)" "$(campo escritas_antes_del_kill)" "$(grep -oE 'integridad_tras_kill=[^ ]+' "$tmp/salida" | cut -d= -f2)"
+  "$(dato fichero_mb)" "$(dato escritas_antes_del_kill)" "$(grep -oE 'integridad_tras_kill=[^ ]+' "$tmp/salida" | cut -d= -f2)"
 
 tablas=${TARVENIX_BENCH_TABLAS:-20000}
 echo "== Completado: catálogo de $tablas tablas x 20 columnas"
-medir "$bin/bench_completado" "$tablas" 20 > /dev/null
+una "$bin/bench_completado" "$tablas" 20
 printf '  consultas: %s para tablas y rutinas, %s para columnas (objetivo: <= 3 por nivel)\n' \
-  "$(campo consultas_objetos)" "$(campo consultas_columnas)"
+  "$(dato consultas_objetos)" "$(dato consultas_columnas)"
 printf '  todo leído en %s ms (objetivo: <= 3000); hueco mayor de la ventana %s ms (objetivo: <= 50); memoria %s MB (objetivo: <= 150)\n' \
-  "$(campo carga_ms)" "$(campo hueco_max_ms)" "$(campo memoria_mb)"
+  "$(dato carga_ms)" "$(dato hueco_max_ms)" "$(dato memoria_mb)"
 printf '  la lista tras una tecla: %s ms como mucho, hasta %s nombres (objetivo: <= 50)\n' \
-  "$(grep -oE 'lista_ms_max=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(campo nombres_max)"
+  "$(grep -oE 'lista_ms_max=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(dato nombres_max)"
 
 echo "== Separador: script de 50 MB en memoria"
 "$bin/bench_separador" --benchmark_min_time=${TARVENIX_BENCH_SEGUNDOS:-1} 2>/dev/null | grep -E 'BM_' || true
 "$bin/bench_separador" --memoria
 echo "  (objetivo: >= 300 MB/s)"
-"${cliente[@]}" -e "DROP TABLE IF EXISTS bench_filas; DROP TABLE IF EXISTS bench_script;"
+sql "DROP TABLE IF EXISTS bench_filas; DROP TABLE IF EXISTS bench_repetidas; DROP TABLE IF EXISTS bench_script;"

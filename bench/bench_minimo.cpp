@@ -1,0 +1,228 @@
+// The floors the program is measured against: the least a client can do with the same
+// libraries, with no grid, no store and no threads.
+//   bench_minimo filas SQL               MariaDB C API, mysql_use_result, rows read and dropped
+//   bench_minimo odbc DSN SQL            ODBC, every column bound as text, SQLFetch row by row
+//   bench_minimo sentencias FICHERO      each line of FICHERO sent as one statement, autocommit
+//   bench_minimo xlsx SQL FICHERO.xlsx   the rows written by libxlsxwriter alone
+// The server and its login come from the TARVENIX_MYSQL_* variables (ODBC: user and
+// password only). Prints key=value figures on one line.
+#include <mysql.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <xlsxwriter.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+double ms(Reloj::time_point desde)
+{
+    return std::chrono::duration<double, std::milli>(Reloj::now() - desde).count();
+}
+
+const char *variable(const char *nombre)
+{
+    const char *valor = std::getenv(nombre);
+    return valor ? valor : "";
+}
+
+MYSQL *conectar()
+{
+    MYSQL *m = mysql_init(nullptr);
+    mysql_options(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(m, variable("TARVENIX_MYSQL_HOST"), variable("TARVENIX_MYSQL_USER"),
+                            variable("TARVENIX_MYSQL_PASSWORD"), variable("TARVENIX_MYSQL_DATABASE"),
+                            unsigned(std::atoi(variable("TARVENIX_MYSQL_PORT"))), nullptr, 0)) {
+        std::fprintf(stderr, "%s\n", mysql_error(m));
+        std::exit(1);
+    }
+    return m;
+}
+
+[[noreturn]] void fallo(MYSQL *m)
+{
+    std::fprintf(stderr, "%s\n", mysql_error(m));
+    std::exit(1);
+}
+
+int filas(const char *sql)
+{
+    MYSQL *m = conectar();
+    const auto inicio = Reloj::now();
+    if (mysql_real_query(m, sql, std::strlen(sql)) != 0)
+        fallo(m);
+    MYSQL_RES *r = mysql_use_result(m);
+    if (!r)
+        fallo(m);
+    const unsigned columnas = mysql_num_fields(r);
+    long long n = 0;
+    long long bytes = 0;
+    double primeras = -1;
+    while (MYSQL_ROW fila = mysql_fetch_row(r)) {
+        const unsigned long *largos = mysql_fetch_lengths(r);
+        for (unsigned c = 0; c < columnas; ++c)
+            bytes += fila[c] ? (long long)largos[c] : 0;
+        if (n++ == 0)
+            primeras = ms(inicio);
+    }
+    if (mysql_errno(m))
+        fallo(m);
+    const double todas = ms(inicio);
+    mysql_free_result(r);
+    mysql_close(m);
+    std::printf("filas=%lld bytes=%lld primeras_ms=%.1f todas_ms=%.1f\n", n, bytes, primeras, todas);
+    return 0;
+}
+
+void comprobar(SQLRETURN rc, SQLSMALLINT tipo, SQLHANDLE h, const char *donde)
+{
+    if (SQL_SUCCEEDED(rc))
+        return;
+    SQLCHAR estado[6] = {};
+    SQLCHAR texto[512] = {};
+    SQLINTEGER nativo = 0;
+    SQLSMALLINT largo = 0;
+    SQLGetDiagRec(tipo, h, 1, estado, &nativo, texto, sizeof texto, &largo);
+    std::fprintf(stderr, "%s: %s %s\n", donde, estado, texto);
+    std::exit(1);
+}
+
+int odbc(const char *dsn, const char *sql)
+{
+    SQLHENV entorno = SQL_NULL_HENV;
+    SQLHDBC enlace = SQL_NULL_HDBC;
+    SQLHSTMT sentencia = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &entorno);
+    SQLSetEnvAttr(entorno, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, entorno, &enlace);
+    const std::string cadena = std::string("DSN=") + dsn + ";UID=" + variable("TARVENIX_MYSQL_USER")
+                               + ";PWD=" + variable("TARVENIX_MYSQL_PASSWORD") + ";";
+    comprobar(SQLDriverConnect(enlace, nullptr, (SQLCHAR *)cadena.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                               SQL_DRIVER_NOPROMPT),
+              SQL_HANDLE_DBC, enlace, "SQLDriverConnect");
+    SQLAllocHandle(SQL_HANDLE_STMT, enlace, &sentencia);
+    const auto inicio = Reloj::now();
+    comprobar(SQLExecDirect(sentencia, (SQLCHAR *)sql, SQL_NTS), SQL_HANDLE_STMT, sentencia, "SQLExecDirect");
+    SQLSMALLINT columnas = 0;
+    SQLNumResultCols(sentencia, &columnas);
+    constexpr SQLLEN kAncho = 4096;
+    std::vector<char> buffers(size_t(columnas) * kAncho);
+    std::vector<SQLLEN> indicadores(columnas);
+    for (SQLSMALLINT c = 0; c < columnas; ++c)
+        SQLBindCol(sentencia, SQLUSMALLINT(c + 1), SQL_C_CHAR, &buffers[size_t(c) * kAncho], kAncho, &indicadores[c]);
+    long long n = 0;
+    long long bytes = 0;
+    double primeras = -1;
+    SQLRETURN rc;
+    while (SQL_SUCCEEDED(rc = SQLFetch(sentencia))) {
+        for (SQLSMALLINT c = 0; c < columnas; ++c)
+            bytes += indicadores[c] > 0 ? indicadores[c] : 0;
+        if (n++ == 0)
+            primeras = ms(inicio);
+    }
+    if (rc != SQL_NO_DATA)
+        comprobar(rc, SQL_HANDLE_STMT, sentencia, "SQLFetch");
+    const double todas = ms(inicio);
+    SQLFreeHandle(SQL_HANDLE_STMT, sentencia);
+    SQLDisconnect(enlace);
+    SQLFreeHandle(SQL_HANDLE_DBC, enlace);
+    SQLFreeHandle(SQL_HANDLE_ENV, entorno);
+    std::printf("filas=%lld bytes=%lld primeras_ms=%.1f todas_ms=%.1f\n", n, bytes, primeras, todas);
+    return 0;
+}
+
+int sentencias(const char *fichero)
+{
+    std::ifstream entrada(fichero);
+    if (!entrada) {
+        std::fprintf(stderr, "no se puede leer %s\n", fichero);
+        return 1;
+    }
+    std::vector<std::string> lineas;
+    for (std::string linea; std::getline(entrada, linea);) {
+        while (!linea.empty() && (linea.back() == '\r' || linea.back() == ';'))
+            linea.pop_back();
+        if (!linea.empty())
+            lineas.push_back(std::move(linea));
+    }
+    MYSQL *m = conectar();
+    const auto inicio = Reloj::now();
+    for (const std::string &sql : lineas) {
+        if (mysql_real_query(m, sql.data(), sql.size()) != 0)
+            fallo(m);
+        if (MYSQL_RES *r = mysql_store_result(m))
+            mysql_free_result(r);
+    }
+    const double todas = ms(inicio);
+    mysql_close(m);
+    std::printf("sentencias=%zu todas_ms=%.1f\n", lineas.size(), todas);
+    return 0;
+}
+
+int xlsx(const char *sql, const char *fichero)
+{
+    MYSQL *m = conectar();
+    const auto inicio = Reloj::now();
+    if (mysql_real_query(m, sql, std::strlen(sql)) != 0)
+        fallo(m);
+    MYSQL_RES *r = mysql_use_result(m);
+    if (!r)
+        fallo(m);
+    lxw_workbook_options opciones{};
+    opciones.constant_memory = LXW_TRUE;
+    lxw_workbook *libro = workbook_new_opt(fichero, &opciones);
+    lxw_worksheet *hoja = workbook_add_worksheet(libro, "Resultado");
+    const unsigned columnas = mysql_num_fields(r);
+    const MYSQL_FIELD *campos = mysql_fetch_fields(r);
+    for (unsigned c = 0; c < columnas; ++c)
+        worksheet_write_string(hoja, 0, lxw_col_t(c), campos[c].name, nullptr);
+    lxw_row_t n = 0;
+    std::string texto;
+    while (MYSQL_ROW fila = mysql_fetch_row(r)) {
+        ++n;
+        const unsigned long *largos = mysql_fetch_lengths(r);
+        for (unsigned c = 0; c < columnas; ++c) {
+            if (!fila[c])
+                continue;
+            if (IS_NUM(campos[c].type)) {
+                worksheet_write_number(hoja, n, lxw_col_t(c), std::strtod(fila[c], nullptr), nullptr);
+            } else {
+                texto.assign(fila[c], largos[c]);
+                worksheet_write_string(hoja, n, lxw_col_t(c), texto.c_str(), nullptr);
+            }
+        }
+    }
+    mysql_free_result(r);
+    mysql_close(m);
+    if (workbook_close(libro) != LXW_NO_ERROR) {
+        std::fprintf(stderr, "no se pudo escribir %s\n", fichero);
+        return 1;
+    }
+    std::printf("filas=%u todas_ms=%.1f\n", n, ms(inicio));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string modo = argc > 1 ? argv[1] : "";
+    if (modo == "filas" && argc == 3)
+        return filas(argv[2]);
+    if (modo == "odbc" && argc == 4)
+        return odbc(argv[2], argv[3]);
+    if (modo == "sentencias" && argc == 3)
+        return sentencias(argv[2]);
+    if (modo == "xlsx" && argc == 4)
+        return xlsx(argv[2], argv[3]);
+    std::fprintf(stderr, "uso: bench_minimo filas SQL | odbc DSN SQL | sentencias FICHERO | xlsx SQL FICHERO.xlsx\n");
+    return 2;
+}
