@@ -86,6 +86,7 @@ for tabla in bench_filas bench_repetidas; do
            rejilla_todo "$(orden "${cliente[@]}" -B -e "$consulta") > /dev/null"
   bruto_kb=$(( $(primero "$(campo rejilla_minimo bytes)") / 1024 ))
   prog_kb=$(campo rejilla_programa memoria_de_mas_kb)
+  if [ $tabla = bench_filas ]; then nativo_kb=$prog_kb; fi
   printf '  datos en bruto: %s MB (la suma de los valores que da el servidor)\n' "$(primero "$(kb_a_mb "$bruto_kb $bruto_kb")")"
   fila "límite: cliente mínimo (API C, filas leídas y tiradas)" "$(segundos rejilla_minimo)" s
   fila "programa (la rejilla, todas las filas en memoria)" "$(segundos rejilla_programa)" s
@@ -125,10 +126,45 @@ fila "primeras filas del cliente mínimo" "$(campo odbc_minimo primeras_ms)" ms
 printf '  tiempo: programa/límite %s (objetivo: <= 1.1); programa/isql %s\n' \
   "$(razon "$(segundos odbc_programa)" "$(segundos odbc_minimo)")" "$(razon "$(segundos odbc_programa)" "$(segundos odbc_isql)")"
 fila "memoria que añade el resultado al programa" "$(kb_a_mb "$(campo odbc_programa memoria_de_mas_kb)")" MB
-fila "el mismo resultado por la API C nativa" "$(kb_a_mb "$(campo rejilla_programa memoria_de_mas_kb)")" MB
+fila "el mismo resultado por la API C nativa" "$(kb_a_mb "$nativo_kb")" MB
 printf '  memoria por ODBC/el almacén nativo: %s (objetivo: <= 1.2)\n' \
-  "$(razon "$(campo odbc_programa memoria_de_mas_kb)" "$(campo rejilla_programa memoria_de_mas_kb)")"
-echo "  (psqlODBC no se mide: PostgreSQL no está entre los servicios de prueba)"
+  "$(razon "$(campo odbc_programa memoria_de_mas_kb)" "$nativo_kb")"
+
+echo "== ODBC (psqlODBC): $filas filas como las de bench_filas en un PostgreSQL de usar y tirar"
+pg=$(mktemp -d -u /tmp/tarvenix-pg.XXXXXX)
+trap '"$raiz/bench/postgresql.sh" parar "$pg"; rm -rf "$tmp"' EXIT
+eval "$("$raiz/bench/postgresql.sh" iniciar "$pg")"
+PGPASSWORD=$TARVENIX_MYSQL_PASSWORD psql -q -h 127.0.0.1 -p "$TARVENIX_PG_PUERTO" -U "$TARVENIX_MYSQL_USER" -d tarvenix_test -c "
+  CREATE TABLE bench_filas AS SELECT g AS id, 'cliente ' || g AS nombre,
+    left(encode(sha256(g::text::bytea), 'hex') || encode(sha256((g + 1)::text::bytea), 'hex'), 20 + g % 81) AS nota,
+    ((g::bigint * 7919 % 100000000) / 100.0)::numeric(12,2) AS importe, DATE '2000-01-01' + (g * 31 % 9000) AS fecha
+  FROM generate_series(1, $filas) g" > /dev/null
+psqlodbc=$(ls /usr/lib/*/odbc/psqlodbcw.so /usr/lib/odbc/psqlodbcw.so 2>/dev/null | head -1)
+{ cat "$ODBCINI" 2>/dev/null || true
+  for origen in TarvenixPg TarvenixPgSinCursor; do
+    printf '[%s]\nDriver=%s\nServername=127.0.0.1\nPort=%s\nDatabase=tarvenix_test\n' "$origen" "$psqlodbc" "$TARVENIX_PG_PUERTO"
+    if [ $origen = TarvenixPgSinCursor ]; then printf 'UseDeclareFetch=0\n'; fi
+  done; } > "$tmp/odbc.ini"
+consulta_pg="SELECT id, nombre, nota, importe, fecha FROM bench_filas"
+rm -f "$tmp"/pg_*
+ODBCINI=$tmp/odbc.ini alternar \
+  pg_programa "$(orden "$bin/bench_rejilla" --odbc TarvenixPg "$consulta_pg")" \
+  pg_sin_cursor "$(orden "$bin/bench_rejilla" --odbc TarvenixPgSinCursor "$consulta_pg")" \
+  pg_minimo "$(orden "$bin/bench_minimo" odbc "TarvenixPg;UseDeclareFetch=1;Fetch=10000" "$consulta_pg")" \
+  pg_psql "PGPASSWORD=$(orden "$TARVENIX_MYSQL_PASSWORD") $(orden psql -h 127.0.0.1 -p "$TARVENIX_PG_PUERTO" -U "$TARVENIX_MYSQL_USER" -d tarvenix_test -At -c "$consulta_pg") > /dev/null"
+fila "límite: cliente mínimo (columnas enlazadas, a trozos de 10000)" "$(segundos pg_minimo)" s
+fila "programa (UseDeclareFetch=1, Fetch=10000, lo que pone)" "$(segundos pg_programa)" s
+fila "programa con UseDeclareFetch=0 en el origen" "$(segundos pg_sin_cursor)" s
+fila "psql -At > /dev/null" "$(segundos pg_psql)" s
+fila "primeras filas en la rejilla (objetivo: <= 150)" "$(campo pg_programa primeras_ms)" ms
+fila "primeras filas con UseDeclareFetch=0" "$(campo pg_sin_cursor primeras_ms)" ms
+printf '  tiempo: programa/límite %s (objetivo: <= 1.1); programa/psql %s\n' \
+  "$(razon "$(segundos pg_programa)" "$(segundos pg_minimo)")" "$(razon "$(segundos pg_programa)" "$(segundos pg_psql)")"
+fila "memoria que añade el resultado al programa" "$(kb_a_mb "$(campo pg_programa memoria_de_mas_kb)")" MB
+fila "la misma con UseDeclareFetch=0" "$(kb_a_mb "$(campo pg_sin_cursor memoria_de_mas_kb)")" MB
+printf '  memoria/el almacén nativo: %s (objetivo: <= 1.2)\n' \
+  "$(razon "$(campo pg_programa memoria_de_mas_kb)" "$nativo_kb")"
+"$raiz/bench/postgresql.sh" parar "$pg"
 
 echo "== Exportar a CSV y a XLSX: las mismas filas de bench_filas"
 rm -f "$tmp"/exportar_*

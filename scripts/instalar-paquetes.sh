@@ -11,7 +11,7 @@ paquetes=(
   libqscintilla2-qt6-dev libqscintilla2-qt6-l10n libxlsxwriter-dev
   clang-14 libclang-rt-14-dev python3 dpkg-dev file desktop-file-utils
   openssh-client openssh-server openssl
-  libbenchmark-dev time
+  libbenchmark-dev time postgresql odbc-postgresql
 )
 
 faltan=()

@@ -2,6 +2,7 @@
 #include "comun/Ayudas.h"
 
 #include "connection/OrigenesODBC.h"
+#include "platform/db/odbc/OdbcSession.h"
 #include "settings/UnidadProcedimientos.h"
 
 #include <QTemporaryDir>
@@ -158,6 +159,32 @@ private slots:
                               d.servidorOrigen, d.nombreServidorOrigen, d.usuarioOrigen, d.tipoOrigen,
                               d.contrasenaOrigen}),
                  esperado);
+    }
+
+    // The keys a driver needs go into the connection string unless the data source sets
+    // them itself: time-outs for the MySQL family, reading a slice at a time for psqlODBC.
+    void cadenaDeConexionPorControlador_data()
+    {
+        QTest::addColumn<QString>("origen");
+        QTest::addColumn<QString>("cadena");
+        const QString login = QStringLiteral(";UID=ana;PWD={p;w}");
+        QTest::newRow("mariadb") << "Maria" << "DSN=Maria" + login + ";CONN_TIMEOUT=7;WRITE_TIMEOUT=45";
+        QTest::newRow("mariadb con su tiempo") << "MariaLenta" << "DSN=MariaLenta" + login + ";WRITE_TIMEOUT=45";
+        QTest::newRow("postgresql") << "Pg" << "DSN=Pg" + login + ";UseDeclareFetch=1;Fetch=10000";
+        QTest::newRow("psqlodbc por su ruta, sin cursor") << "PgSinCursor" << "DSN=PgSinCursor" + login + ";Fetch=10000";
+        QTest::newRow("postgresql con lo suyo") << "PgPropio" << "DSN=PgPropio" + login;
+        QTest::newRow("sqlite") << "Local" << "DSN=Local" + login;
+        QTest::newRow("no listado") << "Fantasma" << "DSN=Fantasma" + login;
+    }
+    void cadenaDeConexionPorControlador()
+    {
+        QFETCH(QString, origen);
+        QFETCH(QString, cadena);
+        escribirFicheros(kSistema, "[MariaLenta]\nDriver=MariaDB Unicode\nCONN_TIMEOUT=30\n\n"
+                                   "[Pg]\nDriver=PostgreSQL Unicode\nServername=localhost\n\n"
+                                   "[PgSinCursor]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/psqlodbcw.so\nUseDeclareFetch=0\n\n"
+                                   "[PgPropio]\nDriver=PostgreSQL ANSI\nUseDeclareFetch=1\nFetch=500\n");
+        QCOMPARE(OdbcSession(origen, QStringLiteral("ana"), QStringLiteral("p;w")).connectionString(7), cadena);
     }
 
     void registroSoloLee()

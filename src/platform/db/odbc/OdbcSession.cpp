@@ -178,13 +178,9 @@ DbError OdbcSession::diagnostics(short handleType, void *handle, const QString &
                    firstNative, firstState, step);
 }
 
-void *OdbcSession::connectHandle(void *env, int timeoutSeconds) const
+QString OdbcSession::connectionString(int timeoutSeconds) const
 {
-    SQLHDBC dbc = nullptr;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
-        throw diagnostics(SQL_HANDLE_ENV, env, QStringLiteral("ODBC"), DbError::Step::Conectar);
     const int timeout = std::max(1, timeoutSeconds);
-    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeout)), 0);
     // The user and password given win over the data source's; empty ones leave its own.
     QString text = QStringLiteral("DSN=") + braced(m_dsn);
     if (!m_user.isEmpty())
@@ -201,6 +197,25 @@ void *OdbcSession::connectHandle(void *env, int timeoutSeconds) const
         if (dsnValue(m_dsn, "WRITE_TIMEOUT").isEmpty())
             text += QStringLiteral(";WRITE_TIMEOUT=45");
     }
+    // psqlODBC reads a whole result before it hands over the first row unless it is
+    // told to read through a cursor, a slice at a time; a data source's own value wins.
+    if (driver.contains(QLatin1String("psqlodbc")) || driver.contains(QLatin1String("postgres"))) {
+        if (dsnValue(m_dsn, "UseDeclareFetch").isEmpty())
+            text += QStringLiteral(";UseDeclareFetch=1");
+        if (dsnValue(m_dsn, "Fetch").isEmpty())
+            text += QStringLiteral(";Fetch=10000");
+    }
+    return text;
+}
+
+void *OdbcSession::connectHandle(void *env, int timeoutSeconds) const
+{
+    SQLHDBC dbc = nullptr;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)))
+        throw diagnostics(SQL_HANDLE_ENV, env, QStringLiteral("ODBC"), DbError::Step::Conectar);
+    const int timeout = std::max(1, timeoutSeconds);
+    SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(timeout)), 0);
+    const QString text = connectionString(timeout);
     std::vector<SQLWCHAR> connection = wideBuffer(text);
     SQLWCHAR completed[1024];
     SQLSMALLINT completedLength = 0;

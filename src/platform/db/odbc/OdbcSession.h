@@ -32,6 +32,10 @@ public:
     QString identifierQuote() const override { return m_quote; }
     LinkSecurity linkSecurity() const override { return m_link; }
 
+    // What SQLDriverConnect is given: the data source, the login, and the keys its
+    // driver needs that the data source does not set itself.
+    QString connectionString(int timeoutSeconds) const;
+
     // The server is MySQL or MariaDB.
     bool mysqlFamily() const { return m_connectionId != 0; }
 
