@@ -53,7 +53,8 @@ int main(int argc, char **argv)
         // Completion listens to every key, as in the main window.
         Completado completado(&editor, [] { return nullptr; });
         const QByteArray linea = lineaDeVolcado(qint64(kb) * 1024);
-        editor.setBytes(linea);
+        // Other lines on screen, as in a dump: painting them must not cost the long one.
+        editor.setBytes(linea + "\nSELECT COUNT(*) FROM pedidos;\n\n-- fin del volcado\n");
         editor.repaint();
         QCoreApplication::processEvents();
 

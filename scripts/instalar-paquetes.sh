@@ -8,7 +8,7 @@ paquetes=(
   libmariadb-dev mariadb-server mariadb-client
   unixodbc unixodbc-dev odbc-mariadb libsqliteodbc sqlite3 libsqlite3-dev
   gnome-keyring dbus dbus-x11 xvfb xauth x11-apps xclip xdotool imagemagick
-  libqscintilla2-qt6-dev libqscintilla2-qt6-l10n libxlsxwriter-dev
+  libqscintilla2-qt6-l10n libxlsxwriter-dev patch
   clang-14 libclang-rt-14-dev python3 dpkg-dev file desktop-file-utils
   openssh-client openssh-server openssl
   libbenchmark-dev time postgresql odbc-postgresql

@@ -30,9 +30,11 @@ for f in ./usr/bin/tarvenix ./usr/libexec/tarvenix/tarvenix-pregunta-ssh ./usr/s
   grep -q " $f\$" <<<"$contenido" || falla "el paquete no lleva $f"
 done
 depende=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libmariadb3 libodbc2 libodbcinst2 libqscintilla2-qt6-15 libqt6keychain1 libxlsxwriter4 libsqlite3-0 qt6-qpa-plugins; do
+for p in libqt6widgets6 libmariadb3 libodbc2 libodbcinst2 libqt6keychain1 libxlsxwriter4 libsqlite3-0 qt6-qpa-plugins; do
   grep -q "\b$p\b" <<<"$depende" || falla "el paquete no depende de $p: $depende"
 done
+# The editor component goes inside the program, with its patches.
+! grep -q '\blibqscintilla2-qt6-15\b' <<<"$depende" || falla "el paquete usa el QScintilla del sistema: $depende"
 grep -q '\bopenssh-client\b' <<<"$(dpkg-deb -f "$deb" Recommends)" || falla "el paquete no recomienda openssh-client"
 [ "$(dpkg-deb -f "$deb" Package)" = tarvenix ] || falla "nombre del paquete"
 [ "$(dpkg-deb -f "$deb" Section)" = database ] || falla "sección del paquete"

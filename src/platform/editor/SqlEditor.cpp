@@ -41,6 +41,10 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent), m_lexer(new SqlLe
     // counting the characters before it, so typing deep into a large file would crawl.
     // The line-number margin follows the text when the view updates instead.
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    // The caret line's layout is kept while the other lines on screen are painted, so a
+    // key typed in a long line lays out again only what changed (by default one slot
+    // serves every line, and painting the next line throws the caret line's away).
+    SendScintilla(SCI_SETLAYOUTCACHE, static_cast<unsigned long>(SC_CACHE_PAGE));
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &SqlEditor::updateMarginWidth);
     // A line that grows long under the caret (typed, pasted) is met here.
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this] {
@@ -54,6 +58,10 @@ void SqlEditor::setSqlLook(bool on)
 {
     m_sqlLook = on;
     setLexer(on ? m_lexer : nullptr);
+    // setLexer() turns folding on, and the editor shows no fold margin: the SQL lexer's
+    // folding would walk back and forth to the nearest ';' on every key, the whole of a
+    // long line. The property stays with the document's lexer state.
+    SendScintilla(SCI_SETPROPERTY, "fold", "0");
     if (!on) {
         setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
         setMarginWidth(0, 0);

@@ -1,0 +1,115 @@
+// Typing in a long line: the editor lays out again only what changed, and after any
+// change every character stands where a fresh layout of the same text puts it.
+#include <QRandomGenerator>
+#include <QTest>
+
+#include "platform/editor/SqlEditor.h"
+
+namespace {
+
+QByteArray lineaDeVolcado(qsizetype bytes)
+{
+    QByteArray linea = "\tINSERT INTO pedidos (id, cliente, nota) VALUES ";
+    for (int n = 0; linea.size() < bytes; ++n)
+        linea += "(" + QByteArray::number(n) + ", 'cliente " + QByteArray::number(n) + "', "
+                 + (n % 3 ? "NULL" : "'revisar el envío'") + "), ";
+    return linea + ";\nSELECT 1;\n";
+}
+
+// Shown and painted, as the window shows it: painting is what styles the text.
+bool preparar(SqlEditor &editor)
+{
+    editor.setDialect(SqlLexer::Dialect::MySql);
+    editor.resize(900, 400);
+    editor.show();
+    return QTest::qWaitForWindowExposed(&editor);
+}
+
+// Where the characters of the first line stand, from its start, every few characters.
+QList<int> posiciones(SqlEditor &editor, int paso)
+{
+    const long fin = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL);
+    const long desplazado = editor.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
+    const auto x = [&](long pos) {
+        return int(editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos) + desplazado);
+    };
+    QList<int> puntos;
+    for (long pos = 0; pos < fin;) {
+        puntos << x(pos);
+        const long siguiente = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONRELATIVE, static_cast<unsigned long>(pos), long(paso));
+        pos = siguiente > pos && siguiente < fin ? siguiente : fin;
+    }
+    puntos << x(fin);
+    return puntos;
+}
+
+} // namespace
+
+class PruebaLineasLargas : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Random pieces typed and deleted anywhere in a 40 KB line that starts with a tab:
+    // texts, comments, non-ASCII letters, line breaks; near the end a tab goes in after
+    // the place of the changes (where a tab falls changes its width), and last a quote
+    // that makes the rest of the line a text.
+    void cambiosAlAzar()
+    {
+        SqlEditor editor;
+        QVERIFY(preparar(editor));
+        editor.setBytes(lineaDeVolcado(40 * 1024));
+        editor.repaint();
+        // Whole texts, comments and quoted names: the rest of the line keeps its styles, so
+        // its layout is the old one moved.
+        const QByteArray piezas[] = {"x", "'texto'", "\"t\"", "/* nota */", "`nombre`", " ", "ñ", "€", "(", ")",
+                                     "12", "SELECT", "\n"};
+        const auto sinMarcas = [](const QByteArray &trozo) {
+            return std::none_of(trozo.begin(), trozo.end(), [](char c) { return QByteArrayView("'\"`/*-#\\").contains(c); });
+        };
+        QRandomGenerator azar(20261215);
+        for (int cambio = 1; cambio <= 300; ++cambio) {
+            const long finLinea = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL);
+            const long pos = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONBEFORE,
+                                                  static_cast<unsigned long>(azar.bounded(int(finLinea) + 1) + 1));
+            if (cambio == 280) {
+                editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(finLinea - 10), "\t");
+            } else if (cambio == 299) {
+                editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(pos), "'");
+            } else if (azar.bounded(3) < 2) {
+                // A line break now and then, so the line keeps its length.
+                const int cuantas = cambio % 40 ? int(std::size(piezas)) - 1 : int(std::size(piezas));
+                editor.SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, static_cast<unsigned long>(pos),
+                                     piezas[azar.bounded(cuantas)].constData());
+            } else {
+                long fin = pos;
+                for (int n = 1 + azar.bounded(6); n > 0 && fin < finLinea; --n)
+                    fin = editor.SendScintilla(QsciScintillaBase::SCI_POSITIONAFTER, static_cast<unsigned long>(fin));
+                // Nothing that opens or closes a text or a comment goes.
+                if (sinMarcas(editor.bytes().sliced(pos, fin - pos).toByteArray()))
+                    editor.SendScintilla(QsciScintillaBase::SCI_DELETERANGE, static_cast<unsigned long>(pos), fin - pos);
+            }
+            editor.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(pos));
+            editor.repaint();
+            if (cambio % 25 == 0) {
+                QVERIFY(editor.SendScintilla(QsciScintillaBase::SCI_LINELENGTH, 0UL) > 8192);
+                // A new editor lays the same text out from nothing.
+                SqlEditor nuevo;
+                QVERIFY(preparar(nuevo));
+                nuevo.setBytes(editor.bytes());
+                nuevo.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(pos));
+                nuevo.repaint();
+                const QList<int> vistas = posiciones(editor, 37);
+                const QList<int> frescas = posiciones(nuevo, 37);
+                QCOMPARE(vistas.size(), frescas.size());
+                for (int i = 0; i < vistas.size(); ++i)
+                    QVERIFY2(std::abs(vistas[i] - frescas[i]) <= 1,
+                             qPrintable(QStringLiteral("cambio %1, punto %2: %3 frente a %4")
+                                            .arg(cambio).arg(i).arg(vistas[i]).arg(frescas[i])));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(PruebaLineasLargas)
+#include "tst_lineas_largas.moc"
