@@ -53,15 +53,22 @@ MYSQL *conectar()
     std::exit(1);
 }
 
-int filas(const char *sql)
+// The rows of sql as the server sends them, read one at a time.
+MYSQL_RES *abrirResultado(MYSQL *m, const char *sql)
 {
-    MYSQL *m = conectar();
-    const auto inicio = Reloj::now();
     if (mysql_real_query(m, sql, std::strlen(sql)) != 0)
         fallo(m);
     MYSQL_RES *r = mysql_use_result(m);
     if (!r)
         fallo(m);
+    return r;
+}
+
+int filas(const char *sql)
+{
+    MYSQL *m = conectar();
+    const auto inicio = Reloj::now();
+    MYSQL_RES *r = abrirResultado(m, sql);
     const unsigned columnas = mysql_num_fields(r);
     long long n = 0;
     long long bytes = 0;
@@ -171,11 +178,7 @@ int xlsx(const char *sql, const char *fichero)
 {
     MYSQL *m = conectar();
     const auto inicio = Reloj::now();
-    if (mysql_real_query(m, sql, std::strlen(sql)) != 0)
-        fallo(m);
-    MYSQL_RES *r = mysql_use_result(m);
-    if (!r)
-        fallo(m);
+    MYSQL_RES *r = abrirResultado(m, sql);
     lxw_workbook_options opciones{};
     opciones.constant_memory = LXW_TRUE;
     lxw_workbook *libro = workbook_new_opt(fichero, &opciones);
