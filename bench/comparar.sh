@@ -139,7 +139,8 @@ PGPASSWORD=$TARVENIX_MYSQL_PASSWORD psql -q -h 127.0.0.1 -p "$TARVENIX_PG_PUERTO
     left(encode(sha256(g::text::bytea), 'hex') || encode(sha256((g + 1)::text::bytea), 'hex'), 20 + g % 81) AS nota,
     ((g::bigint * 7919 % 100000000) / 100.0)::numeric(12,2) AS importe, DATE '2000-01-01' + (g * 31 % 9000) AS fecha
   FROM generate_series(1, $filas) g" > /dev/null
-psqlodbc=$(ls /usr/lib/*/odbc/psqlodbcw.so /usr/lib/odbc/psqlodbcw.so 2>/dev/null | head -1)
+psqlodbc=$(ls /usr/lib/*/odbc/psqlodbcw.so /usr/lib/odbc/psqlodbcw.so 2>/dev/null | head -1 || true)
+[ -n "$psqlodbc" ] || { echo "No está el controlador psqlODBC (odbc-postgresql)" >&2; exit 1; }
 { cat "$ODBCINI" 2>/dev/null || true
   for origen in TarvenixPg TarvenixPgSinCursor; do
     printf '[%s]\nDriver=%s\nServername=127.0.0.1\nPort=%s\nDatabase=tarvenix_test\n' "$origen" "$psqlodbc" "$TARVENIX_PG_PUERTO"
@@ -151,7 +152,7 @@ ODBCINI=$tmp/odbc.ini alternar \
   pg_programa "$(orden "$bin/bench_rejilla" --odbc TarvenixPg "$consulta_pg")" \
   pg_sin_cursor "$(orden "$bin/bench_rejilla" --odbc TarvenixPgSinCursor "$consulta_pg")" \
   pg_minimo "$(orden "$bin/bench_minimo" odbc "TarvenixPg;UseDeclareFetch=1;Fetch=10000" "$consulta_pg")" \
-  pg_psql "PGPASSWORD=$(orden "$TARVENIX_MYSQL_PASSWORD") $(orden psql -h 127.0.0.1 -p "$TARVENIX_PG_PUERTO" -U "$TARVENIX_MYSQL_USER" -d tarvenix_test -At -c "$consulta_pg") > /dev/null"
+  pg_psql "$(orden env PGPASSWORD="$TARVENIX_MYSQL_PASSWORD" psql -h 127.0.0.1 -p "$TARVENIX_PG_PUERTO" -U "$TARVENIX_MYSQL_USER" -d tarvenix_test -At -c "$consulta_pg") > /dev/null"
 fila "límite: cliente mínimo (columnas enlazadas, a trozos de 10000)" "$(segundos pg_minimo)" s
 fila "programa (UseDeclareFetch=1, Fetch=10000, lo que pone)" "$(segundos pg_programa)" s
 fila "programa con UseDeclareFetch=0 en el origen" "$(segundos pg_sin_cursor)" s
