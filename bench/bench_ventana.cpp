@@ -4,12 +4,11 @@
 // Connection from TARVENIX_MYSQL_* variables; the SQL as the first argument.
 #include "ConexionPruebas.h"
 #include "platform/db/QueryModel.h"
+#include "platform/grid/ResultGrid.h"
 #include "platform/db/mysql/MySqlQuery.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHeaderView>
-#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -54,8 +53,7 @@ int main(int argc, char **argv)
 
     MySqlQuery consulta(&conexion);
     QueryModel modelo(&consulta);
-    QTableView rejilla;
-    rejilla.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ResultGrid rejilla;
     rejilla.setModel(&modelo);
     rejilla.resize(800, 500);
     rejilla.show();

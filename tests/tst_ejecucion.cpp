@@ -11,6 +11,7 @@
 #include "platform/db/odbc/OdbcConnection.h"
 #include "platform/db/odbc/OdbcQuery.h"
 #include "platform/editor/SqlEditor.h"
+#include "platform/grid/ResultGrid.h"
 #include "query/BotonMemoDelegate.h"
 #include "query/Ejecucion.h"
 #include "query/UnidadMostrarMemo.h"
@@ -23,7 +24,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QTableView>
 
 namespace {
 
@@ -412,7 +412,7 @@ private slots:
         p.ventana->show();
         QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
         QCOMPARE(ejecutar(QStringLiteral("SELECT id, nombre, nota FROM prueba_ejec ORDER BY id")), QStringList());
-        QTableView *grid = p.ventana->grid();
+        ResultGrid *grid = p.ventana->grid();
         auto *delegado = qobject_cast<BotonMemoDelegate *>(grid->itemDelegate());
         grid->setCurrentIndex(rejilla()->index(0, 1));
         QVERIFY(!delegado->tieneBoton(grid->currentIndex()));
@@ -490,7 +490,7 @@ private slots:
         const QString resumen = p.ventana->findChild<QLabel *>(QStringLiteral("panel1"))->toolTip();
         QVERIFY2(QRegularExpression(QStringLiteral("^1 registro en \\d+,\\d s$")).match(resumen).hasMatch(), qPrintable(resumen));
         // A double click on a column's edge fits the column to what it shows.
-        QTableView *grid = p.ventana->grid();
+        ResultGrid *grid = p.ventana->grid();
         grid->setColumnWidth(2, 5);
         emit grid->horizontalHeader()->sectionHandleDoubleClicked(2);
         QVERIFY(grid->columnWidth(2) > 5);
@@ -506,7 +506,7 @@ private slots:
         QCOMPARE(conectar(Tipo::MySQL), QString());
         prepararTabla();
         QCOMPARE(ejecutar(QStringLiteral("SELECT id, nombre, nota FROM prueba_ejec ORDER BY id")), QStringList());
-        QTableView *grid = p.ventana->grid();
+        ResultGrid *grid = p.ventana->grid();
         grid->selectionModel()->select(QItemSelection(rejilla()->index(0, 0), rejilla()->index(1, 2)),
                                        QItemSelectionModel::ClearAndSelect);
         QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);

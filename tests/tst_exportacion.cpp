@@ -6,6 +6,7 @@
 
 #include "platform/db/QueryModel.h"
 #include "platform/editor/SqlEditor.h"
+#include "platform/grid/ResultGrid.h"
 
 #include <QAction>
 #include <QDirIterator>
@@ -15,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QTableView>
 #include <QTemporaryDir>
 
 namespace {

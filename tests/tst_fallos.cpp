@@ -11,13 +11,13 @@
 #include "platform/db/mysql/MySqlScript.h"
 #include "platform/db/odbc/OdbcConnection.h"
 #include "platform/editor/SqlEditor.h"
+#include "platform/grid/ResultGrid.h"
 #include "query/Ejecucion.h"
 
 #include <QAction>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QTableView>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

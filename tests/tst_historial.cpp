@@ -10,6 +10,7 @@
 #include "connection/Historial.h"
 #include "connection/UnidadModuloDatos.h"
 #include "platform/editor/SqlEditor.h"
+#include "platform/grid/ResultGrid.h"
 #include "query/UnidadHistorial.h"
 #include "script/UnidadScript.h"
 #include "settings/UnidadProcedimientos.h"
@@ -23,7 +24,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTableView>
 #include <QTreeWidget>
 
 #include <sqlite3.h>

@@ -8,9 +8,9 @@
 #include "platform/db/oci/OciConnection.h"
 #include "platform/db/odbc/OdbcConnection.h"
 #include "platform/db/odbc/OdbcQuery.h"
+#include "platform/grid/ResultGrid.h"
 
 #include <QAction>
-#include <QTableView>
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/db/oci/OciLibrary.h"
 #include "platform/db/oci/OciQuery.h"
 #include "platform/editor/SqlEditor.h"
+#include "platform/grid/ResultGrid.h"
 #include "query/BotonMemoDelegate.h"
 #include "templates/UnidadPeticionDatos.h"
 #include "ui_UnidadPeticionDatos.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
-#include <QTableView>
 #include <QTextBlock>
 
 namespace {

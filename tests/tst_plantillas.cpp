@@ -6,6 +6,7 @@
 #include "platform/db/mysql/MySqlQuery.h"
 #include "platform/editor/SqlEditor.h"
 #include "connection/NombresSQL.h"
+#include "platform/grid/ResultGrid.h"
 #include "templates/Plantillas.h"
 #include "templates/UnidadPeticionDatos.h"
 #include "ui_UnidadPeticionDatos.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTableView>
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "connection/PreguntasSsh.h"
 #include "connection/UnidadSeguridad.h"
 #include "platform/db/mysql/MySqlQuery.h"
+#include "platform/grid/ResultGrid.h"
 #include "platform/ssh/SshTunnel.h"
 #include "ui_UnidadSeguridad.h"
 
@@ -13,7 +14,6 @@
 #include <QDirIterator>
 #include <QGroupBox>
 #include <QProcess>
-#include <QTableView>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>

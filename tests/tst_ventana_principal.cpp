@@ -6,6 +6,7 @@
 #include "connection/UnidadPeticionUsuario.h"
 #include "platform/db/QueryModel.h"
 #include "platform/editor/SqlEditor.h"
+#include "platform/grid/ResultGrid.h"
 #include "app/UnidadBuscar.h"
 #include "ui_UnidadBuscar.h"
 
@@ -20,7 +21,6 @@
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QScreen>
 #include <QSet>

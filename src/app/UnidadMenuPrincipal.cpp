@@ -19,6 +19,7 @@
 #include "platform/db/odbc/OdbcConnection.h"
 #include "platform/editor/SqlEditor.h"
 #include "platform/editor/TextLoader.h"
+#include "platform/grid/ResultGrid.h"
 #include "query/BotonMemoDelegate.h"
 #include "query/Completado.h"
 #include "query/CopiaRejilla.h"
@@ -43,7 +44,6 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -91,12 +91,9 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);
     ui->grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->grid->setWordWrap(false);
-    ui->grid->verticalHeader()->setDefaultSectionSize(ui->grid->fontMetrics().height() + 6);
-    ui->grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     // A double click on a column's edge fits the column to what it shows.
     connect(ui->grid->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, ui->grid,
-            &QTableView::resizeColumnToContents);
+            &ResultGrid::resizeColumnToContents);
     // The last executed statement is text, not SQL to highlight.
     ui->txtSQLUltima->setSqlLook(false);
 
@@ -366,7 +363,7 @@ void TformMenuPrincipal::actualizarAcciones()
 
 SqlEditor *TformMenuPrincipal::txtSQL() const { return ui->txtSQL; }
 SqlEditor *TformMenuPrincipal::txtSQLUltima() const { return ui->txtSQLUltima; }
-QTableView *TformMenuPrincipal::grid() const { return ui->grid; }
+ResultGrid *TformMenuPrincipal::grid() const { return ui->grid; }
 
 QString TformMenuPrincipal::panel(int indice) const
 {

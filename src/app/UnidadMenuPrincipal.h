@@ -7,7 +7,7 @@ class QAction;
 class QAbstractItemModel;
 class QLabel;
 class QMenu;
-class QTableView;
+class ResultGrid;
 class ComandosPlantillas;
 class Completado;
 class Ejecucion;
@@ -36,7 +36,7 @@ public:
 
     SqlEditor *txtSQL() const;
     SqlEditor *txtSQLUltima() const;
-    QTableView *grid() const;
+    ResultGrid *grid() const;
 
     // The status bar's three panels.
     QString panel(int indice) const;

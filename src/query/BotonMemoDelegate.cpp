@@ -5,9 +5,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QTableView>
+#include <QAbstractItemView>
 
-BotonMemoDelegate::BotonMemoDelegate(QTableView *grid)
+BotonMemoDelegate::BotonMemoDelegate(QAbstractItemView *grid)
     : QStyledItemDelegate(grid), m_grid(grid)
 {
     // The view makes the pressed cell current before the delegate hears of the press.

@@ -2,7 +2,7 @@
 
 #include <QStyledItemDelegate>
 
-class QTableView;
+class QAbstractItemView;
 
 // Draws the grid's cells and, in the current cell of a long-text column, an
 // ellipsis button that opens the memo viewer.
@@ -10,7 +10,7 @@ class BotonMemoDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit BotonMemoDelegate(QTableView *grid);
+    explicit BotonMemoDelegate(QAbstractItemView *grid);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
@@ -26,7 +26,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QTableView *m_grid;
+    QAbstractItemView *m_grid;
     // The current cell when the mouse went down: only its button can be pressed.
     QPersistentModelIndex m_actualAlPulsar;
     bool m_pulsadoEnBoton = false;

@@ -10,9 +10,6 @@ namespace {
 
 // Publishes the rows of a result to the window: the first at once, then every
 // tenth of a second, so the window grows with the result without being flooded.
-// A table view recounts the place of every row it holds each time rows are announced,
-// a cost that grows with the result: past a million rows the announcements thin out
-// in step, so the window spends the same small share of its time on them at any size.
 class StoreSink : public ResultSink
 {
 public:
@@ -32,7 +29,7 @@ public:
 
     void rowsAdded() override
     {
-        if (m_announced > 0 && m_clock.elapsed() < kIntervalMs * std::max<qint64>(1, m_announced / kRowsPerInterval))
+        if (m_announced > 0 && m_clock.elapsed() < kIntervalMs)
             return;
         flush();
     }
@@ -54,7 +51,6 @@ public:
 
 private:
     static constexpr qint64 kIntervalMs = 100;
-    static constexpr qint64 kRowsPerInterval = 1000000;
     const JobContext &m_context;
     std::function<void(const QVector<Field> &, qint64, std::shared_ptr<RowStore>)> m_onBegin;
     std::function<void(qint64)> m_onRows;
