@@ -27,13 +27,21 @@ char *allocateArena(qsizetype bytes)
     return data;
 }
 
+char *touchedArena(qsizetype bytes)
+{
+    char *data = allocateArena(bytes);
+    for (qsizetype at = 0; data && at < bytes; at += 4096)
+        data[at] = 0;
+    return data;
+}
+
 } // namespace
 
 struct RowStore::Block
 {
-    Block(qint64 first, qsizetype bytes) : firstRow(first), capacity(bytes)
+    Block(qint64 first, qsizetype bytes, char *ready) : firstRow(first), capacity(bytes)
     {
-        data = allocateArena(bytes);
+        data = ready ? ready : allocateArena(bytes);
         if (!data)
             throw std::bad_alloc();
     }
@@ -115,7 +123,11 @@ RowStore::RowStore(int columns) : m_columns(std::max(columns, 1))
     m_above.reserve(size_t(m_columns));
 }
 
-RowStore::~RowStore() = default;
+RowStore::~RowStore()
+{
+    if (m_nextArena.valid())
+        std::free(m_nextArena.get());
+}
 
 void RowStore::addCell(const char *data, qsizetype length)
 {
@@ -135,8 +147,17 @@ RowStore::Block *RowStore::newBlock(qsizetype rowBytes)
     const qsizetype wanted = m_blocks.empty() ? kFirstArenaBytes : kArenaBytes;
     const qsizetype needed = rowBytes + 64;
     const qsizetype bytes = needed <= wanted ? wanted : (needed + kArenaBytes - 1) / kArenaBytes * kArenaBytes;
-    auto fresh = std::make_unique<Block>(m_complete, bytes);
+    char *ready = bytes == kArenaBytes && m_nextArena.valid() ? m_nextArena.get() : nullptr;
+    auto fresh = std::make_unique<Block>(m_complete, bytes, ready);
     Block *block = fresh.get();
+    // Past the first arena the result is large: the next arena is made ready meanwhile.
+    if (!m_blocks.empty() && !m_nextArena.valid()) {
+        try {
+            m_nextArena = std::async(std::launch::async, [] { return touchedArena(kArenaBytes); });
+        } catch (const std::system_error &) {
+            // No thread to spare: the arena is made when it is needed.
+        }
+    }
     m_bytes.fetch_add(block->capacity, std::memory_order_relaxed);
     const QMutexLocker lock(&m_blocksLock);
     m_blocks.push_back(std::move(fresh));
