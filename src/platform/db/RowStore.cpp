@@ -5,43 +5,14 @@
 #include <cstring>
 #include <new>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
-
-namespace {
-
-constexpr qsizetype kLargePage = 2 * 1024 * 1024;
-
-// Large arenas sit on large pages where the system offers them: filling fresh memory
-// is bound by page faults, and a large page takes one fault instead of 512.
-char *allocateArena(qsizetype bytes)
-{
-    if (bytes < kLargePage)
-        return static_cast<char *>(std::malloc(size_t(bytes)));
-    auto *data = static_cast<char *>(std::aligned_alloc(size_t(kLargePage), size_t(bytes)));
-#ifdef Q_OS_LINUX
-    if (data)
-        madvise(data, size_t(bytes), MADV_HUGEPAGE);
-#endif
-    return data;
-}
-
-char *touchedArena(qsizetype bytes)
-{
-    char *data = allocateArena(bytes);
-    for (qsizetype at = 0; data && at < bytes; at += 4096)
-        data[at] = 0;
-    return data;
-}
-
-} // namespace
-
 struct RowStore::Block
 {
-    Block(qint64 first, qsizetype bytes, char *ready) : firstRow(first), capacity(bytes)
+    Block(qint64 first, qsizetype bytes) : firstRow(first), capacity(bytes)
     {
-        data = ready ? ready : allocateArena(bytes);
+        // Ordinary pages: large ones (MADV_HUGEPAGE) take one fault instead of 512, but a
+        // fresh large page may come from memory the system has not used yet, and in a virtual
+        // machine that cost up to 1.3 s per 100 MB on first touch, against about 50 ms.
+        data = static_cast<char *>(std::malloc(size_t(bytes)));
         if (!data)
             throw std::bad_alloc();
     }
@@ -123,11 +94,7 @@ RowStore::RowStore(int columns) : m_columns(std::max(columns, 1))
     m_above.reserve(size_t(m_columns));
 }
 
-RowStore::~RowStore()
-{
-    if (m_nextArena.valid())
-        std::free(m_nextArena.get());
-}
+RowStore::~RowStore() = default;
 
 void RowStore::addCell(const char *data, qsizetype length)
 {
@@ -143,21 +110,12 @@ void RowStore::addNull()
 
 RowStore::Block *RowStore::newBlock(qsizetype rowBytes)
 {
-    // A small first arena for small results; then arenas of whole large pages.
+    // A small first arena for small results; then arenas of 2 MB.
     const qsizetype wanted = m_blocks.empty() ? kFirstArenaBytes : kArenaBytes;
     const qsizetype needed = rowBytes + 64;
     const qsizetype bytes = needed <= wanted ? wanted : (needed + kArenaBytes - 1) / kArenaBytes * kArenaBytes;
-    char *ready = bytes == kArenaBytes && m_nextArena.valid() ? m_nextArena.get() : nullptr;
-    auto fresh = std::make_unique<Block>(m_complete, bytes, ready);
+    auto fresh = std::make_unique<Block>(m_complete, bytes);
     Block *block = fresh.get();
-    // Past the first arena the result is large: the next arena is made ready meanwhile.
-    if (!m_blocks.empty() && !m_nextArena.valid()) {
-        try {
-            m_nextArena = std::async(std::launch::async, [] { return touchedArena(kArenaBytes); });
-        } catch (const std::system_error &) {
-            // No thread to spare: the arena is made when it is needed.
-        }
-    }
     m_bytes.fetch_add(block->capacity, std::memory_order_relaxed);
     const QMutexLocker lock(&m_blocksLock);
     m_blocks.push_back(std::move(fresh));

@@ -4,7 +4,6 @@
 #include <QMutex>
 
 #include <atomic>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -88,8 +87,4 @@ private:
     qint64 m_complete = 0;
     std::atomic<qint64> m_published{0};
     std::atomic<qint64> m_bytes{0};
-    // The next large arena, its pages already touched by a helper thread: a fresh page's
-    // first touch is a fault that costs as much as filling it, and this keeps it off the
-    // thread that reads the rows.
-    std::future<char *> m_nextArena;
 };
