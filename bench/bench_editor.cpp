@@ -2,6 +2,7 @@
 // --memo, as the script window's preview does): how long until the whole text is in,
 // the longest the window went without answering meanwhile, the memory it took, and
 // how long a jump to the end of the text and a key typed there take to paint.
+#include "Esperar.h"
 #include "Memoria.h"
 #include "platform/editor/SqlEditor.h"
 #include "platform/editor/TextLoader.h"
@@ -50,8 +51,7 @@ int main(int argc, char **argv)
     });
     // What blocks before start() returns counts as a gap too.
     peorHueco = std::max(peorHueco, entreTicks.elapsed());
-    while (!terminada)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    esperar([&] { return terminada; });
     // Up to the first paint of the new text.
     editor.repaint();
     peorHueco = std::max(peorHueco, entreTicks.elapsed());

@@ -98,8 +98,7 @@ int main(int argc, char **argv)
     esperar([&] { return conexion.busy(); });
     QElapsedTimer pausa;
     pausa.start();
-    while (pausa.elapsed() < 500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    esperar([&] { return pausa.elapsed() >= 500; });
     const qint64 cancelSleep = cancelar(conexion, consulta);
 
     consulta.sql = {QString::fromUtf8(argv[1])};
