@@ -407,9 +407,7 @@ void ResultGrid::updateGeometries()
     m_header->setGeometry(view.left(), view.top() - headerHeight, view.width(), headerHeight);
     m_rowNumbers->setGeometry(view.left() - numbersWidth, view.top(), numbersWidth, view.height());
 
-    const int shown = fullyVisibleRows();
-    verticalScrollBar()->setPageStep(shown);
-    verticalScrollBar()->setRange(0, std::max(0, rows() - shown));
+    updateRowRange();
     horizontalScrollBar()->setPageStep(view.width());
     horizontalScrollBar()->setRange(0, std::max(0, m_header->length() - view.width()));
     m_header->setOffset(horizontalScrollBar()->value());
@@ -418,12 +416,24 @@ void ResultGrid::updateGeometries()
     QAbstractItemView::updateGeometries();
 }
 
+void ResultGrid::updateRowRange()
+{
+    const int shown = fullyVisibleRows();
+    verticalScrollBar()->setPageStep(shown);
+    verticalScrollBar()->setRange(0, std::max(0, rows() - shown));
+}
+
 void ResultGrid::rowsInserted(const QModelIndex &parent, int start, int end)
 {
     QAbstractItemView::rowsInserted(parent, start, end);
     if (parent != rootIndex())
         return;
-    updateGeometries();
+    // Rows that arrive move the scroll bar; the rest of the layout changes only when the
+    // row numbers need another digit.
+    if (m_rowNumbers->widthFor(rows()) != m_rowNumbers->width() && !m_rowNumbers->isHidden())
+        updateGeometries();
+    else
+        updateRowRange();
     // New rows below the last one shown change nothing on screen.
     if (start <= verticalScrollBar()->value() + fullyVisibleRows()) {
         viewport()->update();

@@ -58,6 +58,7 @@ private:
     int rows() const;
     int columns() const;
     int fullyVisibleRows() const;
+    void updateRowRange();
     // Viewport y of a row's top, clamped so rows far away stay far away without overflow.
     int rowY(int row) const;
     QRect cellRect(int row, int column) const;
