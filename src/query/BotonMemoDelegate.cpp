@@ -2,10 +2,10 @@
 
 #include "platform/db/QueryModel.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QAbstractItemView>
 
 BotonMemoDelegate::BotonMemoDelegate(QAbstractItemView *grid)
     : QStyledItemDelegate(grid), m_grid(grid)

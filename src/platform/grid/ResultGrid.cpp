@@ -44,8 +44,8 @@ protected:
 
     void mousePressEvent(QMouseEvent *event) override
     {
-        const int row = m_grid->firstVisibleRow() + event->position().toPoint().y() / m_grid->rowHeight();
-        if (event->button() == Qt::LeftButton && row <= m_grid->lastVisibleRow())
+        const int row = m_grid->rowAt(event->position().toPoint().y());
+        if (event->button() == Qt::LeftButton && row >= 0)
             m_grid->selectRow(row);
     }
 
@@ -127,15 +127,21 @@ QRect ResultGrid::visualRect(const QModelIndex &index) const
     return cellRect(index.row(), index.column());
 }
 
+int ResultGrid::rowAt(int y) const
+{
+    if (y < 0)
+        return -1;
+    const qint64 row = verticalScrollBar()->value() + qint64(y / m_rowHeight);
+    return row < rows() ? static_cast<int>(row) : -1;
+}
+
 QModelIndex ResultGrid::indexAt(const QPoint &point) const
 {
-    if (!model() || point.y() < 0)
-        return {};
-    const qint64 row = verticalScrollBar()->value() + qint64(point.y() / m_rowHeight);
+    const int row = rowAt(point.y());
     const int column = m_header->logicalIndexAt(point.x());
-    if (row >= rows() || column < 0)
+    if (row < 0 || column < 0)
         return {};
-    return model()->index(static_cast<int>(row), column, rootIndex());
+    return model()->index(row, column, rootIndex());
 }
 
 void ResultGrid::scrollTo(const QModelIndex &index, ScrollHint hint)

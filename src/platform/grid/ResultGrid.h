@@ -25,6 +25,8 @@ public:
     // The rows and columns whose cells are at least partly in the viewport.
     int firstVisibleRow() const;
     int lastVisibleRow() const;
+    // The row at a viewport y; -1 above the first row or below the last.
+    int rowAt(int y) const;
 
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
