@@ -1,6 +1,6 @@
 // The block at the caret against the rule put another way: the run of non-empty lines
-// that holds the caret's line (or the line above an empty caret line), joined by LF CR,
-// with one more LF CR when an empty line ends it.
+// that holds the caret's line (or the line above an empty caret line), joined by their
+// line breaks, with one more when an empty line ends it.
 #include "query/Sentencias.h"
 
 #include <QStringList>
@@ -37,9 +37,9 @@ BloqueSQL modelo(const QString &texto, int cursor)
     }
     if (hasta == desde)
         return {BloqueSQL::SinSentencia, {}};
-    QString bloque = lineas.mid(desde, hasta - desde).join(QStringLiteral("\n\r"));
+    QString bloque = lineas.mid(desde, hasta - desde).join(u'\n');
     if (hasta < n)
-        bloque += QStringLiteral("\n\r");
+        bloque += u'\n';
     return {BloqueSQL::Sentencia, bloque};
 }
 

@@ -243,6 +243,21 @@ private slots:
         QCOMPARE(fila(0), QStringList{QStringLiteral("a\u2028b")});
     }
 
+    // A statement's lines reach the server and "Última SQL ejecutada" with the line breaks
+    // the editor holds, byte for byte: a literal that spans lines is stored as typed.
+    void saltosDeLineaTalCual()
+    {
+        Programa p;
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE OR REPLACE TABLE prueba_saltos (v TEXT)")), QStringList());
+        const QByteArray valor("uno\r\ndos\ntres\rcuatro");
+        const QString insertar = QStringLiteral("INSERT INTO prueba_saltos\r\nVALUES ('%1')").arg(QString::fromLatin1(valor));
+        QCOMPARE(ejecutar(insertar + QStringLiteral("\r\n\r\nSELECT 1"), 2), QStringList());
+        QCOMPARE(p.ventana->txtSQLUltima()->bytes(), (insertar + QStringLiteral("\r\n")).toUtf8());
+        QCOMPARE(ejecutar(QStringLiteral("SELECT HEX(v) FROM prueba_saltos")), QStringList());
+        QCOMPARE(fila(0), QStringList{QString::fromLatin1(valor.toHex().toUpper())});
+    }
+
     // The server drops an idle session: the next F9 opens a new one without a word and runs.
     void conexionCaidaSeRestablece()
     {

@@ -240,6 +240,47 @@ private slots:
         QVERIFY(buscar(QStringLiteral("de_otra_conexion_v")).isEmpty());
     }
 
+    // A statement of several lines is kept with the editor's line breaks and comes back
+    // into the editor as the same lines; an older entry joined by LF CR comes back as
+    // lines too, not with empty lines between them.
+    void entradaDeVariasLineas()
+    {
+        Programa p;
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        const QString sentencia = QStringLiteral("SELECT 'multi_v\r\nlinea' AS a,\r\n  2 AS b");
+        QCOMPARE(ejecutar(sentencia), QStringList());
+        const QVector<HistoryEntry> hallada = buscar(QStringLiteral("multi_v"));
+        QCOMPARE(hallada.size(), 1);
+        QCOMPARE(hallada[0].text, sentencia);
+
+        HistoryEntry antigua;
+        antigua.when = QDateTime::currentDateTime();
+        antigua.connection = QStringLiteral("ODBC otro@OtroOrigen");
+        antigua.text = QStringLiteral("SELECT 'antigua_v'\n\rFROM dual");
+        md->historial->almacen()->record(antigua);
+        md->historial->almacen()->flush();
+
+        p.ventana->accion(QStringLiteral("actHistorial"))->trigger();
+        auto *v = p.ventana->findChild<TformHistorial *>();
+        QVERIFY(v);
+        SqlEditor *editor = p.ventana->txtSQL();
+        const struct {
+            const char *buscado;
+            QByteArray esperado;
+        } casos[] = {
+            {"multi_v", sentencia.toUtf8()},
+            {"antigua_v", QByteArray("SELECT 'antigua_v'\r\nFROM dual")},
+        };
+        for (const auto &caso : casos) {
+            editor->setText(QString());
+            v->ui->txtBuscar->setText(QString::fromLatin1(caso.buscado));
+            QTRY_VERIFY(v->ui->lista->topLevelItemCount() == 1
+                        && v->ui->lista->topLevelItem(0)->text(5).contains(QLatin1String(caso.buscado)));
+            QTest::keyClick(v->ui->txtBuscar, Qt::Key_Return);
+            QCOMPARE(editor->bytes(), caso.esperado);
+        }
+    }
+
     // A damaged file is set aside with the date in its name and a new one is started;
     // the user is told once, in the status bar.
     void ficheroDanado()

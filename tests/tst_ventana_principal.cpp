@@ -651,18 +651,19 @@ private slots:
         QCOMPARE(p.ventana->txtSQL()->plainText(), QStringLiteral("SELECT 1"));
     }
 
-    // An executed statement comes back after a restart exactly as it was.
+    // An executed statement comes back after a restart exactly as it was, byte for byte.
     void ultimaSQLIdaYVuelta()
     {
+        const QByteArray sentencia("SELECT 'a\r\nb',\n'c\rd'\r\nFROM t\r\n");
         {
             Programa p;
-            p.ventana->mostrarUltimaSQL(QStringLiteral("SELECT a,\n\rb\n\rFROM t\n\r"));
-            QCOMPARE(p.ventana->txtSQLUltima()->plainText(), QStringLiteral("SELECT a,\nb\nFROM t\n"));
+            p.ventana->mostrarUltimaSQL(QString::fromUtf8(sentencia));
+            QCOMPARE(p.ventana->txtSQLUltima()->bytes(), sentencia);
             p.ventana->close();
         }
-        QCOMPARE(Ayudas::leerBytes(TformMenuPrincipal::rutaUltimaSQL()), QByteArray("SELECT a,\r\nb\r\nFROM t\r\n"));
+        QCOMPARE(Ayudas::leerBytes(TformMenuPrincipal::rutaUltimaSQL()), sentencia);
         Programa otra;
-        QCOMPARE(otra.ventana->txtSQLUltima()->plainText(), QStringLiteral("SELECT a,\nb\nFROM t\n"));
+        QCOMPARE(otra.ventana->txtSQLUltima()->bytes(), sentencia);
     }
 
     void ultimaSQLEscritaPorWindows()

@@ -11,7 +11,6 @@
 #include "connection/UnidadPeticionUsuario.h"
 #include "mensajes/Mensajes.h"
 #include "platform/Error.h"
-#include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 #include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlConnection.h"
@@ -72,11 +71,20 @@ QWidget *ventanaAbierta(const QString &nombre)
     return nullptr;
 }
 
-// The editor's text with line breaks as the editor holds them.
-QString conSaltosDelEditor(const QString &texto)
+// Statements used to be joined by LF CR, which the editor would show as two breaks:
+// such a pair becomes one CR LF; every other break stays as it is.
+QString sinUnionesLfCr(const QString &texto)
 {
-    QString t = TextCodec::normalizeBreaks(texto);
-    t.replace(u'\n', QStringLiteral("\r\n"));
+    QString t = texto;
+    for (qsizetype i = 0; i + 1 < t.size(); ++i) {
+        if (t[i] == u'\r' && t[i + 1] == u'\n') {
+            ++i;
+        } else if (t[i] == u'\n' && t[i + 1] == u'\r') {
+            t[i] = u'\r';
+            t[i + 1] = u'\n';
+            ++i;
+        }
+    }
     return t;
 }
 
@@ -390,7 +398,7 @@ QAction *TformMenuPrincipal::accion(const QString &nombre) const
 
 void TformMenuPrincipal::mostrarUltimaSQL(const QString &sentencia)
 {
-    ui->txtSQLUltima->setText(conSaltosDelEditor(TextCodec::normalizeBreaks(sentencia, true)));
+    ui->txtSQLUltima->setText(sentencia);
 }
 
 QString TformMenuPrincipal::rutaUltimaSQL()
@@ -548,8 +556,8 @@ void TformMenuPrincipal::FormCreate()
 {
     const QString path = rutaUltimaSQL();
     if (QFile::exists(path)) {
-        // LF CR is the join of an executed statement: one break, not two.
-        ui->txtSQLUltima->setText(conSaltosDelEditor(TextCodec::normalizeBreaks(TextFile::read(path), true)));
+        // A file written by an older version joins a statement's lines by LF CR.
+        ui->txtSQLUltima->setText(sinUnionesLfCr(TextFile::read(path)));
     }
     // The editor's text as it was when the program last ended, however it ended.
     m_avisoRecuperacion = m_recuperacion->restaurar(path);
@@ -562,8 +570,9 @@ void TformMenuPrincipal::FormShow()
 
 void TformMenuPrincipal::FormClose()
 {
-    // The last statement may hold a password: readable by the user only.
-    TextFile::writeUtf8(rutaUltimaSQL(), ui->txtSQLUltima->bytes(), SafeFile::Access::Private);
+    // The last statement may hold a password: readable by the user only. Its bytes as
+    // they were sent, line breaks included.
+    SafeFile::save(rutaUltimaSQL(), ui->txtSQLUltima->bytes(), SafeFile::Access::Private);
 }
 
 void TformMenuPrincipal::tabChange()
@@ -717,7 +726,8 @@ void TformMenuPrincipal::actHistorialExecute()
         m_historial->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_historial, &TformHistorial::insertar, this, [this](const QString &texto) {
             // At the caret, replacing a selection, as typing would; it does not run.
-            ui->txtSQL->replaceSelectedText(texto);
+            // Older entries join their lines by LF CR.
+            ui->txtSQL->replaceSelectedText(sinUnionesLfCr(texto));
             ui->txtSQL->setFocus();
         });
     }

@@ -52,7 +52,7 @@ public:
 
     QAction *accion(const QString &nombre) const;
 
-    // Shows a statement in "Última SQL ejecutada" with its LF CR joins as line breaks.
+    // Shows a statement in "Última SQL ejecutada" exactly as it was sent.
     void mostrarUltimaSQL(const QString &sentencia);
 
     static QString rutaUltimaSQL();

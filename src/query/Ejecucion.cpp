@@ -70,7 +70,7 @@ void Ejecucion::ejecutarSQL()
         return;
     }
     SqlEditor *editor = m_editor;
-    const BloqueSQL bloque = bloqueEnCursor([editor](int linea) { return editor->lineText(linea); },
+    const BloqueSQL bloque = bloqueEnCursor([editor](int linea) { return editor->lineWithBreak(linea); },
                                             editor->lineCount(), editor->selectionStartLine());
     if (bloque.estado == BloqueSQL::CursorFuera) {
         Mensajes::mostrarInformacion(QStringLiteral("Sitúe el cursor en una sentencia SQL válida."));

@@ -1,43 +1,73 @@
 #include "Sentencias.h"
 
-#include <QStringList>
+#include <QList>
+
+namespace {
+
+// The length of a line without its line break.
+qsizetype sinSalto(const QString &linea)
+{
+    qsizetype n = linea.size();
+    while (n > 0 && (linea[n - 1] == u'\n' || linea[n - 1] == u'\r'))
+        --n;
+    return n;
+}
+
+} // namespace
 
 BloqueSQL bloqueEnCursor(const std::function<QString(int)> &linea, int n, int lineaCursor)
 {
     int a = lineaCursor;
     if (a >= n)
         return {BloqueSQL::CursorFuera, {}};
-    if (linea(a).isEmpty() && a > 0)
+    const auto vacia = [&linea](int i) { return sinSalto(linea(i)) == 0; };
+    if (vacia(a) && a > 0)
         --a;
 
     bool noVacia = false;
     do {
-        noVacia = !linea(a).isEmpty();
+        noVacia = !vacia(a);
         if (noVacia)
             --a;
     } while (noVacia && a >= 0);
 
+    // The block's lines as the editor holds them, breaks and all; the last line's break
+    // belongs to the block only when an empty line follows it.
     QString bloque;
-    for (int i = a + 1; i < n; ++i) {
-        if (!bloque.isEmpty())
-            bloque += QStringLiteral("\n\r");
+    int i = a + 1;
+    qsizetype saltoFinal = 0;
+    for (; i < n; ++i) {
         const QString actual = linea(i);
-        bloque += actual;
-        if (actual.isEmpty())
+        const qsizetype largo = sinSalto(actual);
+        if (largo == 0)
             break;
+        bloque += actual;
+        saltoFinal = actual.size() - largo;
     }
     if (bloque.isEmpty())
         return {BloqueSQL::SinSentencia, {}};
+    if (i == n)
+        bloque.chop(saltoFinal);
     return {BloqueSQL::Sentencia, bloque};
 }
 
 BloqueSQL bloqueEnCursor(const QString &texto, int lineaCursor)
 {
-    // A final line break starts no line.
-    QStringList lineas = texto.split(u'\n');
-    if (texto.endsWith(u'\n'))
-        lineas.removeLast();
-    return bloqueEnCursor([&lineas](int i) { return lineas[i]; }, int(lineas.size()), lineaCursor);
+    // CR LF, LF and CR each end a line; a final line break starts no line.
+    QList<qsizetype> inicios{0};
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto[i] == u'\r' && i + 1 < texto.size() && texto[i + 1] == u'\n')
+            ++i;
+        if (texto[i] == u'\n' || texto[i] == u'\r')
+            inicios.append(i + 1);
+    }
+    if (inicios.size() > 1 && inicios.last() == texto.size())
+        inicios.removeLast();
+    const auto linea = [&](int i) {
+        const qsizetype fin = i + 1 < inicios.size() ? inicios[i + 1] : texto.size();
+        return texto.mid(inicios[i], fin - inicios[i]);
+    };
+    return bloqueEnCursor(linea, int(inicios.size()), lineaCursor);
 }
 
 bool devuelveRegistros(const QString &sentencia)

@@ -130,13 +130,13 @@ int SqlEditor::lineCount() const
     return lines() - (last == '\n' || last == '\r' ? 1 : 0);
 }
 
-QString SqlEditor::lineText(int line) const
+QString SqlEditor::lineWithBreak(int line) const
 {
     const long start = SendScintilla(SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
-    const long end = SendScintilla(SCI_GETLINEENDPOSITION, static_cast<unsigned long>(line));
-    if (start < 0 || end <= start)
+    const long length = SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(line));
+    if (start < 0 || length <= 0)
         return {};
-    return QString::fromUtf8(bytes().sliced(start, end - start));
+    return QString::fromUtf8(bytesAt(start, length));
 }
 
 int SqlEditor::selectionStartLine() const

@@ -41,8 +41,8 @@ public:
     QByteArrayView bytesAt(qsizetype from, qsizetype length) const;
     // Lines as a reader sees them: a final line break starts no further line.
     int lineCount() const;
-    // A line without its line break.
-    QString lineText(int line) const;
+    // A line with its line break as the text holds it (CR LF, LF or CR; none at the end).
+    QString lineWithBreak(int line) const;
     // The line that holds the start of the selection, or the caret.
     int selectionStartLine() const;
     // The text with every line break as '\n'.
