@@ -194,6 +194,69 @@ private slots:
         QCOMPARE(cajas.textos, QStringList());
     }
 
+    // Logins cancelled while the server does not answer leave nothing behind: once the
+    // server answers, every session they opened is closed and every thread has ended.
+    void inicioCanceladoNoDejaNada_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<int>("intentos");
+        QTest::newRow("mysql nativo") << int(Tipo::MySQL) << 20;
+        QTest::newRow("odbc mariadb") << int(Tipo::ODBC) << 7;
+    }
+    void inicioCanceladoNoDejaNada()
+    {
+        QFETCH(int, tipo);
+        QFETCH(int, intentos);
+        Programa p;
+        ProxyAbierto abierto;
+        Recolector cajas;
+        auto directa = sesionDirecta();
+        const auto sesiones = [&] {
+            return consultarDirecto(*directa, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                             "WHERE USER = '%1' AND ID <> CONNECTION_ID()")
+                                                  .arg(Ayudas::servicio("TARVENIX_MYSQL_USER")))
+                .toInt();
+        };
+        const auto hilos = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+        QPointer<TformIncioSesion> d = abrirInicioSesion();
+        if (Tipo(tipo) == Tipo::MySQL) {
+            elegirMySQL(d);
+            escribir(d->ui->txtPuerto, Ayudas::servicio("TARVENIX_PROXY_PUERTO"));
+        } else {
+            QTest::mouseClick(d->ui->opODBC, Qt::LeftButton);
+            d->ui->txtODBC->setEditText(Ayudas::servicio("TARVENIX_ODBC_PROXY"));
+            escribir(d->ui->txtUsuario, Ayudas::servicio("TARVENIX_MYSQL_USER"));
+            escribir(d->ui->txtContrasena, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+        }
+        const auto intentar = [&] {
+            QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
+            QTest::qWait(100);
+            QVERIFY(md->ocupado());
+            QTest::mouseClick(d->ui->bCancelar, Qt::LeftButton);
+            QVERIFY(!md->ocupado());
+        };
+        // One attempt first, so that what Qt starts once (D-Bus, the credential store)
+        // is running before the threads are counted.
+        proxy("congelar");
+        intentar();
+        proxy("pasar");
+        QTest::qWait(5000);
+        QCOMPARE(sesiones(), 0);
+        const qsizetype hilosAntes = hilos();
+
+        proxy("congelar");
+        for (int i = 0; i < intentos; ++i)
+            intentar();
+        QVERIFY(hilos() > hilosAntes);
+        proxy("pasar");
+        // The late logins reach the server now; 5 s later none of them is left.
+        QTest::qWait(5000);
+        QCOMPARE(sesiones(), 0);
+        QVERIFY2(hilos() <= hilosAntes, qPrintable(QStringLiteral("%1 hilos, antes %2").arg(hilos()).arg(hilosAntes)));
+        QVERIFY(d && d->isVisible());
+        d->close();
+    }
+
     // A link that freezes while a statement runs: Esc gives the window back within a
     // second, and once the link is back the next F9 runs on a new session.
     void escConElEnlaceCongelado_data() { inicioSesionAnteUnServidorMudo_data(); }
@@ -220,6 +283,37 @@ private slots:
         QCOMPARE(ejecutar(QStringLiteral("SELECT 41 + 1")), QStringList());
         QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("42"));
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Conexión restablecida"));
+    }
+
+    // The link broke and the next F9 reconnects to a server that does not answer: Esc
+    // gives the window back within a second there too, and the statement after it runs.
+    void escMientrasReconecta_data() { inicioSesionAnteUnServidorMudo_data(); }
+    void escMientrasReconecta()
+    {
+        QFETCH(int, tipo);
+        Programa p;
+        ProxyAbierto abierto;
+        QCOMPARE(conectarPorProxy(Tipo(tipo)), QString());
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 1")), QStringList());
+        proxy("cortar");
+        // The ODBC driver finds the broken link only when it sends: that statement fails
+        // and the next one reconnects.
+        if (Tipo(tipo) == Tipo::ODBC)
+            QCOMPARE(ejecutar(QStringLiteral("SELECT 2")).size(), 1);
+        Recolector cajas;
+        proxy("congelar");
+        lanzar(QStringLiteral("SELECT 3"));
+        QTRY_VERIFY(md->ocupado());
+        QTest::qWait(1000);
+        QVERIFY(md->ocupado());
+        QElapsedTimer reloj;
+        reloj.start();
+        p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        QVERIFY(esperarLibre(5000));
+        QVERIFY2(reloj.elapsed() <= 1000, qPrintable(QString::number(reloj.elapsed())));
+        proxy("pasar");
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 41 + 1")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("42"));
     }
 
     // Frozen while completion reads the names: the window stays free, a statement sent

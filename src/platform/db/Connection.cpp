@@ -28,6 +28,8 @@ struct Guard
     Clock::time_point jobStart;
     bool cancelRequested = false;
     int cancelsInFlight = 0; // the worker waits for these before its next step
+    // The session is logging in: there is nothing on the server to stop yet.
+    bool opening = false;
     bool stop = false;
     bool guardianDone = false;
     bool workerDone = false;
@@ -121,6 +123,24 @@ public:
     // The session's link is gone: the next statement gets a new one.
     void markLost() { m_lost = true; }
 
+    // Opens a session installed here; a stop request meanwhile cannot reach the server,
+    // so the window abandons the worker instead of waiting for the login.
+    void openInstalled(Session &session)
+    {
+        const auto opening = [this](bool on) {
+            const std::lock_guard lock(m_guard->mutex);
+            m_guard->opening = on;
+        };
+        opening(true);
+        try {
+            session.open();
+        } catch (...) {
+            opening(false);
+            throw;
+        }
+        opening(false);
+    }
+
     // A session ready for a statement, reconnecting once when the link was lost.
     Session &ready(const JobContext &context, Connection *connection)
     {
@@ -133,7 +153,7 @@ public:
         std::shared_ptr<Session> session = m_factory();
         install(session);
         try {
-            session->open();
+            openInstalled(*session);
         } catch (const DbError &e) {
             install(nullptr);
             throw DbError(QStringLiteral("No se pudo restablecer la conexión: ") + e.message(),
@@ -255,14 +275,18 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
     int failedChecks = 0;
     Clock::time_point nextCheck = Clock::time_point::max();
     quint64 checkedJob = 0;
-    while (!g->stop) {
+    // A stop asked for together with the end (closing while something runs) is still
+    // carried out: the worker waits for it, and the server must not go on running.
+    while (!g->stop || g->cancelRequested) {
         if (g->cancelRequested) {
             g->cancelRequested = false;
             const quint64 job = g->jobSerial;
             const std::shared_ptr<Session> session = g->session;
+            const bool opening = g->opening;
             lock.unlock();
-            bool ok = true;
-            if (session) {
+            // Nothing on the server to stop yet (a login, a reconnect): not reached.
+            bool ok = session && !opening;
+            if (ok) {
                 try {
                     ok = session->cancel();
                 } catch (...) {
@@ -271,7 +295,7 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
             }
             channel->post([reached, ok] { reached(ok); });
             lock.lock();
-            const auto sameJob = [&] { return g->jobRunning && g->jobSerial == job && !g->stop; };
+            const auto sameJob = [&] { return g->jobRunning && g->jobSerial == job; };
             if (ok && session && sameJob()) {
                 g->changed.wait_for(lock, std::chrono::milliseconds(Connection::kKillAfterMs), [&] { return !sameJob(); });
                 if (sameJob()) {
@@ -429,7 +453,7 @@ void Connection::open()
             std::shared_ptr<Session> session = factory();
             c.m_worker->install(session);
             try {
-                session->open();
+                c.m_worker->openInstalled(*session);
             } catch (const DbError &e) {
                 c.m_worker->lastOpenError = e.message();
                 c.m_worker->install(nullptr);

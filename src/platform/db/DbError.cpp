@@ -14,9 +14,10 @@ bool oneOf(int code, std::initializer_list<int> codes)
 
 DbError::Category DbError::mysqlCategory(int code)
 {
-    // Client library: cannot connect, server gone, lost during a query; server: shutting
-    // down, the session killed, dropped for inactivity.
-    if (oneOf(code, {2002, 2003, 2006, 2013, 2055, 1053, 1927, 4031}))
+    // Client library: cannot connect, server gone, lost during a query, a read or write
+    // on the socket failed (what the ODBC driver reports for a reset link); server:
+    // shutting down, the session killed, dropped for inactivity.
+    if (oneOf(code, {2002, 2003, 2006, 2013, 2055, 5013, 5014, 1053, 1927, 4031}))
         return Category::ConexionPerdida;
     if (oneOf(code, {1317, 1969, 3024}))
         return Category::Cancelada;

@@ -72,6 +72,13 @@ ResultGrid::ResultGrid(QWidget *parent)
     horizontalScrollBar()->setSingleStep(20);
 }
 
+ResultGrid::~ResultGrid()
+{
+    // The header is a child: it is hidden after this destructor has run, and its
+    // signals must not reach what is left of the grid then.
+    disconnect(m_header, nullptr, this, nullptr);
+}
+
 void ResultGrid::setModel(QAbstractItemModel *model)
 {
     QAbstractItemView::setModel(model);

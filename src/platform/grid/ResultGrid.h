@@ -14,6 +14,7 @@ class ResultGrid : public QAbstractItemView
     Q_OBJECT
 public:
     explicit ResultGrid(QWidget *parent = nullptr);
+    ~ResultGrid() override;
 
     void setModel(QAbstractItemModel *model) override;
 
