@@ -430,6 +430,31 @@ private slots:
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Conexión restablecida"));
     }
 
+    // A reconnect that fails does not give up: the window shows it is not connected,
+    // without the padlock, and each F9 tries again until the server is back.
+    void reconexionFallidaSeReintenta()
+    {
+        Programa p;
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        const QString panelConectado = p.ventana->panel(2);
+        auto *candado = p.ventana->findChild<QWidget *>(QStringLiteral("iconoSeguridad"));
+        QVERIFY(candado && !candado->isHidden());
+        servidor("stop");
+        for (int intento = 0; intento < 2; ++intento) {
+            const QStringList errores = ejecutar(QStringLiteral("SELECT 2"));
+            QCOMPARE(errores.size(), 1);
+            QVERIFY2(errores[0].startsWith(QStringLiteral("No se pudo restablecer la conexión")), qPrintable(errores[0]));
+            QCOMPARE(p.ventana->panel(2), QStringLiteral("No conectado"));
+            QVERIFY(candado->isHidden());
+        }
+        servidor("start");
+        QCOMPARE(ejecutar(QStringLiteral("SELECT 3")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("3"));
+        QCOMPARE(p.ventana->panel(1), QStringLiteral("Conexión restablecida"));
+        QCOMPARE(p.ventana->panel(2), panelConectado);
+        QVERIFY(!candado->isHidden());
+    }
+
     // The server killed while rows stream, then started again: the error, the rows,
     // then the next F9 works with no dialog.
     void servidorMuertoMientrasLlegan()

@@ -91,7 +91,19 @@ Tmd::Tmd(QObject *parent)
         connect(conexion, &Connection::reconnected, this, &Tmd::conexionRestablecida);
         connect(conexion, &Connection::notice, this, &Tmd::aviso);
         connect(conexion, &Connection::linkSecurityChanged, this, [this, conexion] {
-            emit seguridadCambiada(conexion->linkSecurity(), conexion->connected() || conexion->busy());
+            emit seguridadCambiada(conexion->linkSecurity(),
+                                   (conexion->connected() || conexion->busy()) && !conexion->linkLost());
+        });
+        // A link that could not be made again shows as not connected until a statement
+        // makes it again.
+        connect(conexion, &Connection::linkLostChanged, this, [this](bool perdida) {
+            if (perdida) {
+                m_aspectoConectado = m_aspecto;
+                mostrarNoConectado();
+            } else if (m_aspectoConectado) {
+                m_aspecto = *std::exchange(m_aspectoConectado, std::nullopt);
+                emit aspectoCambiado(m_aspecto);
+            }
         });
         connect(conexion, &Connection::reconnected, this, [this, conexion] { avisarSinCifrar(conexion); });
         connect(conexion, &Connection::opened, this, [this, conexion] {

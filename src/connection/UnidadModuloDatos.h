@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class QAbstractItemModel;
 class Connection;
@@ -124,6 +125,8 @@ private:
     void esperarConexion(Connection *conexion, std::function<void()> alConectar);
 
     AspectoVentana m_aspecto;
+    // The connected look, kept while a lost link shows as not connected.
+    std::optional<AspectoVentana> m_aspectoConectado;
     Connection *m_pendiente = nullptr;
     std::function<void()> m_alConectar;
 };

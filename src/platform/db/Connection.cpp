@@ -162,6 +162,7 @@ public:
         m_lost = false;
         // Replies reach the connection only while it lives.
         context.reply([connection, link = session->linkSecurity()] {
+            connection->setLinkLost(false);
             connection->m_linkSecurity = link;
             emit connection->linkSecurityChanged();
             emit connection->reconnected();
@@ -488,6 +489,7 @@ void Connection::close()
     if (wasOpen)
         emit beforeDisconnect();
     m_state = State::Closed;
+    m_linkLost = false; // told as the disconnect
     ++m_openRequest; // an open still on its way no longer counts
     m_factory = nullptr;
     // What runs is asked to stop; the worker closes its session in the background.
@@ -577,18 +579,26 @@ void Connection::post(std::function<void(const JobContext &)> work, std::functio
                 // leave the window looking busy behind it.
                 receiver->jobDone(busy);
                 if (dbError) {
-                    // A lost session that could not be replaced: the connection is closed.
-                    const bool gone = dbError->step() == DbError::Step::Reconectar && receiver->m_state == State::Open;
-                    if (gone) {
-                        receiver->m_state = State::Closed;
-                        receiver->m_factory = nullptr;
-                        emit receiver->afterDisconnect();
+                    // A lost session that could not be replaced: nothing is open on the
+                    // server, and each statement from now on tries again.
+                    if (dbError->step() == DbError::Step::Reconectar && receiver->m_state == State::Open) {
+                        receiver->m_linkSecurity = {};
+                        receiver->setLinkLost(true);
+                        emit receiver->linkSecurityChanged();
                     }
                     if (failed)
                         failed(*dbError);
                 }
             });
         });
+}
+
+void Connection::setLinkLost(bool lost)
+{
+    if (m_linkLost == lost)
+        return;
+    m_linkLost = lost;
+    emit linkLostChanged(lost);
 }
 
 void Connection::jobDone(bool busy)

@@ -62,6 +62,9 @@ public:
     ~Connection() override;
 
     bool connected() const { return m_state == State::Open; }
+    // The link was lost and could not be made again: still connected for the next
+    // statement, which tries once more, but nothing is open on the server now.
+    bool linkLost() const { return m_linkLost; }
     bool opening() const { return m_state == State::Opening; }
     // A statement, a script or a connect is running on the worker.
     bool busy() const { return m_busy > 0; }
@@ -113,6 +116,8 @@ signals:
     void busyChanged(bool busy);
     // A lost session was replaced by a new one before a statement.
     void reconnected();
+    // A lost session could not be replaced; the next statement tries again.
+    void linkLostChanged(bool lost);
     // A statement that would not stop was left behind; what waited for it ends now.
     void abandoned();
     // What protects the link changed: a session opened, reopened or closed.
@@ -137,7 +142,10 @@ private:
     void retire();
     void cancelDeadline();
 
+    void setLinkLost(bool lost);
+
     State m_state = State::Closed;
+    bool m_linkLost = false;
     int m_busy = 0;
     quint64 m_openRequest = 0;
     QString m_lastOpenError;
