@@ -1,5 +1,6 @@
 // The login dialog driven as a user would, against the real services.
 #include "comun/Dialogo.h"
+#include "comun/DiscoLleno.h"
 
 #include "platform/CredentialStore.h"
 #include "platform/db/mysql/MySqlConnection.h"
@@ -170,6 +171,27 @@ private slots:
         d = abrirInicioSesion();
         QCOMPARE(d->ui->txtContrasena->text(), QString());
         d->close();
+    }
+
+    // A settings folder on a full disk stands neither before the connect nor before the
+    // working connection: the connect goes on and then says what was not saved.
+    void discoLlenoNoImpideConectar()
+    {
+        Programa p;
+        Recolector errores;
+        QPointer<TformIncioSesion> d = abrirInicioSesion();
+        elegirMySQL(d);
+        QTest::mouseClick(d->ui->opRecordar, Qt::LeftButton, {}, QPoint(8, d->ui->opRecordar->height() / 2));
+        DiscoLleno disco(QCoreApplication::applicationDirPath(), "size=1m");
+        QVERIFY2(disco.montado(), qPrintable(disco.motivo()));
+        disco.llenar();
+        QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
+        QTRY_VERIFY(!d);
+        QVERIFY(md->bdNativoMySQL->connected());
+        const QString sinEspacio = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QTRY_COMPARE(errores.textos, (QStringList{kSinOracle, QStringLiteral("La configuración no se ha guardado: "
+                                                                              "Unable to write to %1: %2.")
+                                                                  .arg(rutaFicheroIni(), sinEspacio)}));
     }
 
     // A credential store that takes its time (a person at its prompt) blocks nothing: the
@@ -395,5 +417,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(PruebaInicioSesion)
+int main(int argc, char **argv)
+{
+    // Before any thread: the full disk mounted over the program's folder is seen by
+    // this process alone.
+    const bool propios = DiscoLleno::montajesPropios();
+    QApplication aplicacion(argc, argv);
+    if (!propios)
+        qWarning("Los montajes no son propios de esta prueba: el disco lleno no se montará");
+    PruebaInicioSesion prueba;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "tst_inicio_sesion.moc"

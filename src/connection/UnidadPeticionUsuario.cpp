@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUuid>
 #include <QKeyEvent>
 #include <QLayout>
@@ -77,8 +78,11 @@ TformIncioSesion::TformIncioSesion(QWidget *parent)
             return;
         conectando(false);
         // What protects the link is remembered once it has worked.
-        Mensajes::proteger([this] { guardarSeguridad(); });
+        if (m_sinGuardar.isEmpty())
+            Mensajes::proteger([this] { guardarSeguridad(); });
         accept();
+        if (!m_sinGuardar.isEmpty())
+            QTimer::singleShot(0, md, [texto = m_sinGuardar] { Mensajes::mostrarError(texto); });
     });
     connect(md, &Tmd::errorAlConectar, this, [this](const QString &mensaje) {
         if (!m_conectando)
@@ -346,6 +350,27 @@ void TformIncioSesion::obtenerDatosFinales(const QString &nombre, bool deSistema
         ui->txtContrasena->setText(datos.contrasenaOrigen);
 }
 
+void TformIncioSesion::recordarAjustes(const QString &puertoTexto) const
+{
+    escribirIniBool(kSeccion, QStringLiteral("Recordar usuario"), ui->opRecordar->isChecked());
+    escribirIniBool(kSeccion, QStringLiteral("Tipo de conexión - Oracle"), ui->opNativoOracle->isChecked());
+    escribirIniBool(kSeccion, QStringLiteral("Tipo de conexión - MySQL"), ui->opNativoMySQL->isChecked());
+    escribirIniBool(kSeccion, QStringLiteral("Tipo de conexión - ODBC"), ui->opODBC->isChecked());
+    if (ui->opRecordar->isChecked()) {
+        escribirIniCadena(kSeccion, QStringLiteral("Usuario"), ui->txtUsuario->text());
+        escribirIniCadena(kSeccion, QStringLiteral("Contraseña"), contrasenaParaGuardar());
+        escribirIniCadena(kSeccion, QStringLiteral("ODBC"), ui->txtODBC->currentText());
+        escribirIniCadena(kSeccion, QStringLiteral("Tipo BD"), ui->txtTipoBD->text());
+        escribirIniCadena(kSeccion, QStringLiteral("Servicio"), ui->txtServicio->currentText());
+        escribirIniCadena(kSeccion, QStringLiteral("Protocolo"), ui->txtProtocolo->currentText());
+        escribirIniCadena(kSeccion, QStringLiteral("Puerto"), puertoTexto);
+        escribirIniCadena(kSeccion, QStringLiteral("Servidor"), ui->txtServidor->text());
+        escribirIniCadena(kSeccion, QStringLiteral("BD"), ui->txtBD->text());
+    } else {
+        olvidarContrasena();
+    }
+}
+
 void TformIncioSesion::bAceptarClick()
 {
     md->cerrarConexiones();
@@ -370,22 +395,13 @@ void TformIncioSesion::bAceptarClick()
     if (conexionActual.nativoMySQL)
         m_seguridad.comprobar();
 
-    escribirIniBool(kSeccion, QStringLiteral("Recordar usuario"), ui->opRecordar->isChecked());
-    escribirIniBool(kSeccion, QStringLiteral("Tipo de conexión - Oracle"), ui->opNativoOracle->isChecked());
-    escribirIniBool(kSeccion, QStringLiteral("Tipo de conexión - MySQL"), ui->opNativoMySQL->isChecked());
-    escribirIniBool(kSeccion, QStringLiteral("Tipo de conexión - ODBC"), ui->opODBC->isChecked());
-    if (ui->opRecordar->isChecked()) {
-        escribirIniCadena(kSeccion, QStringLiteral("Usuario"), ui->txtUsuario->text());
-        escribirIniCadena(kSeccion, QStringLiteral("Contraseña"), contrasenaParaGuardar());
-        escribirIniCadena(kSeccion, QStringLiteral("ODBC"), ui->txtODBC->currentText());
-        escribirIniCadena(kSeccion, QStringLiteral("Tipo BD"), ui->txtTipoBD->text());
-        escribirIniCadena(kSeccion, QStringLiteral("Servicio"), ui->txtServicio->currentText());
-        escribirIniCadena(kSeccion, QStringLiteral("Protocolo"), ui->txtProtocolo->currentText());
-        escribirIniCadena(kSeccion, QStringLiteral("Puerto"), puertoTexto);
-        escribirIniCadena(kSeccion, QStringLiteral("Servidor"), ui->txtServidor->text());
-        escribirIniCadena(kSeccion, QStringLiteral("BD"), ui->txtBD->text());
-    } else {
-        olvidarContrasena();
+    // The settings never stand between the user and the server: when they cannot be
+    // written (a full disk), the connect goes on and says so once it has worked.
+    m_sinGuardar.clear();
+    try {
+        recordarAjustes(puertoTexto);
+    } catch (const Error &e) {
+        m_sinGuardar = QStringLiteral("La configuración no se ha guardado: ") + e.message();
     }
 
     // The connect runs in the background: the dialog closes when it succeeds and stays

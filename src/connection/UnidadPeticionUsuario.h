@@ -54,11 +54,15 @@ private:
     void olvidarContrasena() const;
     void leerSeguridadRecordada();
     void guardarSeguridad() const;
+    // What the dialog remembers in the settings file; throws when it cannot be written.
+    void recordarAjustes(const QString &puertoTexto) const;
     void conectando(bool enCurso);
     void esperarLlavero(bool esperando);
     void actualizarAceptar();
     bool m_abierto = false;
     bool m_conectando = false;
+    // What could not be saved of this connect's settings, said once it has worked.
+    QString m_sinGuardar;
     bool m_esperandoLlavero = false;
     ConexionSegura m_seguridad;
 };

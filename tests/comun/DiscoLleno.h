@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <sched.h>
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -16,9 +17,13 @@
 class DiscoLleno
 {
 public:
-    explicit DiscoLleno(const char *tamano = "size=2m")
+    explicit DiscoLleno(const char *tamano = "size=2m") : DiscoLleno(QString(), tamano) {}
+    // Mounted on a folder that exists, hiding what it holds while it lives; only in a
+    // process that made its mounts its own (montajesPropios), so that nothing outside
+    // it sees the folder change, even if it dies.
+    DiscoLleno(const QString &carpeta, const char *tamano) : m_carpeta(carpeta.isEmpty() ? m_dir.path() : carpeta)
     {
-        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, tamano) != 0)
+        if (::mount("tmpfs", QFile::encodeName(m_carpeta).constData(), "tmpfs", 0, tamano) != 0)
             m_motivo = QStringLiteral("no se puede montar un tmpfs aquí (%1): hace falta ser root")
                            .arg(QString::fromLocal8Bit(std::strerror(errno)));
         else
@@ -27,12 +32,19 @@ public:
     ~DiscoLleno()
     {
         if (m_montado)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+            ::umount2(QFile::encodeName(m_carpeta).constData(), MNT_DETACH);
+    }
+
+    // Call first in main(), before any thread starts: this process's mounts are its own
+    // from now on and die with it.
+    static bool montajesPropios()
+    {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     }
 
     bool montado() const { return m_montado; }
     QString motivo() const { return m_motivo; }
-    QString ruta(const QString &nombre) const { return m_dir.filePath(nombre); }
+    QString ruta(const QString &nombre) const { return m_carpeta + u'/' + nombre; }
 
     // Takes every free byte with a file of its own.
     void llenar()
@@ -50,6 +62,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_carpeta;
     bool m_montado = false;
     QString m_motivo;
 };
