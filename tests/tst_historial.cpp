@@ -97,20 +97,64 @@ private slots:
         QTest::newRow("set password") << "SET PASSWORD FOR ana = PASSWORD('vieja')"
                                       << "SET PASSWORD FOR ana = PASSWORD('********')";
         QTest::newRow("set password directo") << "SET PASSWORD = 'nueva'" << "SET PASSWORD = '********'";
+        QTest::newRow("set password for sin funcion") << "SET PASSWORD FOR 'b'@'%' = 'nueva'"
+                                                      << "SET PASSWORD FOR 'b'@'%' = '********'";
         QTest::newRow("plugin") << "CREATE USER b IDENTIFIED VIA mysql_native_password USING PASSWORD('pw')"
                                 << "CREATE USER b IDENTIFIED VIA mysql_native_password USING PASSWORD('********')";
+        QTest::newRow("plugin con texto") << "CREATE USER b IDENTIFIED WITH ed25519 AS 'hash'"
+                                          << "CREATE USER b IDENTIFIED WITH ed25519 AS '********'";
         QTest::newRow("oracle sin comillas") << "ALTER USER scott IDENTIFIED BY tiger REPLACE lion"
                                              << "ALTER USER scott IDENTIFIED BY ******** REPLACE ********";
         QTest::newRow("grant") << "GRANT ALL ON *.* TO c IDENTIFIED BY 'x'; SELECT 1"
                                << "GRANT ALL ON *.* TO c IDENTIFIED BY '********'; SELECT 1";
         QTest::newRow("una palabra, no una clave") << "SELECT 'IDENTIFIED', password FROM usuarios"
                                                    << "SELECT 'IDENTIFIED', password FROM usuarios";
+        QTest::newRow("comentario entre las palabras") << "CREATE USER d IDENTIFIED/**/BY 'oculta'"
+                                                       << "CREATE USER d IDENTIFIED/**/BY '********'";
+        QTest::newRow("comentario de linea entre") << "CREATE USER d IDENTIFIED -- x\nBY 'oculta'"
+                                                   << "CREATE USER d IDENTIFIED -- x\nBY '********'";
+        QTest::newRow("sin comillas, mal escrita") << "CREATE USER e IDENTIFIED BY SecretoOnce11"
+                                                   << "CREATE USER e IDENTIFIED BY ********";
+        QTest::newRow("servidor federado") << "CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (USER 'u', PASSWORD 'pf')"
+                                           << "CREATE SERVER s FOREIGN DATA WRAPPER mysql OPTIONS (USER 'u', PASSWORD '********')";
+        QTest::newRow("replica") << "CHANGE MASTER TO MASTER_HOST='h', MASTER_PASSWORD='pr', MASTER_PORT=3306"
+                                 << "CHANGE MASTER TO MASTER_HOST='h', MASTER_PASSWORD='********', MASTER_PORT=3306";
+        QTest::newRow("replica nueva") << "CHANGE REPLICATION SOURCE TO SOURCE_PASSWORD = 'ps'"
+                                       << "CHANGE REPLICATION SOURCE TO SOURCE_PASSWORD = '********'";
+        QTest::newRow("old_password") << "SET PASSWORD FOR f = OLD_PASSWORD('po')" << "SET PASSWORD FOR f = OLD_PASSWORD('********')";
+        QTest::newRow("enlace oracle") << "CREATE DATABASE LINK l CONNECT TO u IDENTIFIED BY pl USING 'tns'"
+                                       << "CREATE DATABASE LINK l CONNECT TO u IDENTIFIED BY ******** USING 'tns'";
+        QTest::newRow("dentro de un comentario no") << "SELECT 1 /* IDENTIFIED BY 'x' */" << "SELECT 1 /* IDENTIFIED BY 'x' */";
+        QTest::newRow("dos en una peticion") << "CREATE USER g IDENTIFIED BY 'a1'; ALTER USER h IDENTIFIED BY 'a2'"
+                                             << "CREATE USER g IDENTIFIED BY '********'; ALTER USER h IDENTIFIED BY '********'";
     }
     void contrasenasTapadas()
     {
         QFETCH(QString, enviada);
         QFETCH(QString, guardada);
         QCOMPARE(HistoryStore::maskSecrets(enviada), guardada);
+    }
+
+    // The server quotes a statement back in its error; the password is masked there too.
+    void contrasenasTapadasEnElError_data()
+    {
+        QTest::addColumn<QString>("enviada");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("guardado");
+        QTest::newRow("sin comillas")
+            << "CREATE USER e IDENTIFIED BY SecretoOnce11"
+            << "You have an error in your SQL syntax; check the manual ... near 'SecretoOnce11' at line 1"
+            << "You have an error in your SQL syntax; check the manual ... near '********' at line 1";
+        QTest::newRow("con comillas dobladas") << "ALTER USER a IDENTIFIED BY 'it''s' x" << "near 'it''s' x' at line 1"
+                                               << "near '********' x' at line 1";
+        QTest::newRow("sin clave") << "SELEC 1" << "near 'SELEC 1'" << "near 'SELEC 1'";
+    }
+    void contrasenasTapadasEnElError()
+    {
+        QFETCH(QString, enviada);
+        QFETCH(QString, error);
+        QFETCH(QString, guardado);
+        QCOMPARE(HistoryStore::maskSecretsIn(error, enviada), guardado);
     }
 
     // F9, a failing statement, a template's look-up and a script are recorded with their
@@ -128,6 +172,9 @@ private slots:
                      QStringList());
             QCOMPARE(ejecutar(QStringLiteral("SELECT * FROM tabla_que_no_existe_h")).size(), 1);
             QCOMPARE(ejecutar(QStringLiteral("SET PASSWORD FOR 'nadie_h'@'x' = PASSWORD('clave_secreta_h')")).size(), 1);
+            const QStringList sinComillas = ejecutar(QStringLiteral("CREATE USER nadie2_h IDENTIFIED BY SecretoOnce11"));
+            QCOMPARE(sinComillas.size(), 1);
+            QVERIFY2(sinComillas[0].contains(QLatin1String("SecretoOnce11")), qPrintable(sinComillas[0]));
 
             // A template's look-up of the tables.
             Ayudas::alAbrirseModal([](QWidget *m) {
@@ -169,6 +216,11 @@ private slots:
         QCOMPARE(clave[0].text, QStringLiteral("SET PASSWORD FOR 'nadie_h'@'x' = PASSWORD('********')"));
         QVERIFY(buscar(QStringLiteral("clave_secreta_h")).isEmpty());
         QVERIFY(!bytesDelHistorial().contains("clave_secreta_h"));
+        // A syntax error quotes the statement back: masked there too.
+        const QVector<HistoryEntry> malEscrita = buscar(QStringLiteral("nadie2_h"));
+        QCOMPARE(malEscrita.size(), 1);
+        QVERIFY2(malEscrita[0].error.contains(QLatin1String("near '********'")), qPrintable(malEscrita[0].error));
+        QVERIFY(!bytesDelHistorial().contains("SecretoOnce11"));
         QVERIFY(!bytesDelHistorial().contains(Ayudas::servicio("TARVENIX_MYSQL_PASSWORD").toUtf8()));
 
         QVERIFY(!buscar(QStringLiteral("SHOW TABLES")).isEmpty());

@@ -1,4 +1,5 @@
 #include "SqlCompletion.h"
+#include "SqlTokens.h"
 
 #include <QSet>
 
@@ -6,99 +7,7 @@ namespace SqlCompletion {
 
 namespace {
 
-struct Token
-{
-    enum Kind { Word, Quoted, Text, Comment, LineComment, Punct };
-    Kind kind = Punct;
-    int start = 0;
-    int end = 0;          // past the last character
-    bool closed = true;   // a quote or comment that reaches its closing mark
-    QString value;        // a word, or a quoted name without its quotes
-};
-
-bool wordChar(QChar c, SqlLexer::Dialect dialect)
-{
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || (c == u'#' && dialect == SqlLexer::Dialect::Oracle);
-}
-
-// The statement as tokens, comments and quoted texts kept as such.
-QVector<Token> tokens(const QString &s, SqlLexer::Dialect dialect)
-{
-    const bool mysql = dialect == SqlLexer::Dialect::MySql;
-    QVector<Token> out;
-    const int n = int(s.size());
-    int i = 0;
-    // Scans a quoted run opened at i by q; a doubled q stands for itself, and in MySQL a
-    // backslash escapes the next character of a text.
-    const auto quoted = [&](QChar q, bool backslash, Token &t) {
-        int j = i + 1;
-        t.closed = false;
-        while (j < n) {
-            if (backslash && s[j] == u'\\') {
-                t.value += j + 1 < n ? s[j + 1] : QChar();
-                j += 2;
-                continue;
-            }
-            if (s[j] == q) {
-                if (j + 1 < n && s[j + 1] == q) {
-                    t.value += q;
-                    j += 2;
-                    continue;
-                }
-                t.closed = true;
-                ++j;
-                break;
-            }
-            t.value += s[j++];
-        }
-        t.end = std::min(j, n);
-    };
-    while (i < n) {
-        const QChar c = s[i];
-        if (c.isSpace()) {
-            ++i;
-            continue;
-        }
-        Token t;
-        t.start = i;
-        if ((c == u'-' && i + 1 < n && s[i + 1] == u'-') || (c == u'#' && mysql)) {
-            t.kind = Token::LineComment;
-            int j = i;
-            while (j < n && s[j] != u'\n' && s[j] != u'\r')
-                ++j;
-            t.end = j;
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            t.kind = Token::Comment;
-            const int close = int(s.indexOf(QLatin1String("*/"), i + 2));
-            t.closed = close >= 0;
-            t.end = close >= 0 ? close + 2 : n;
-        } else if (c == u'\'') {
-            t.kind = Token::Text;
-            quoted(c, mysql, t);
-        } else if (c == u'"') {
-            // MySQL reads double quotes as a text; the others as a name.
-            t.kind = mysql ? Token::Text : Token::Quoted;
-            quoted(c, mysql, t);
-        } else if (c == u'`' && mysql) {
-            t.kind = Token::Quoted;
-            quoted(c, false, t);
-        } else if (wordChar(c, dialect)) {
-            t.kind = Token::Word;
-            int j = i;
-            while (j < n && wordChar(s[j], dialect))
-                ++j;
-            t.end = j;
-            t.value = s.mid(i, j - i);
-        } else {
-            t.kind = Token::Punct;
-            t.end = i + 1;
-            t.value = c;
-        }
-        out.append(t);
-        i = std::max(t.end, i + 1);
-    }
-    return out;
-}
+using Token = SqlToken;
 
 bool isName(const Token &t)
 {
@@ -186,7 +95,7 @@ Context analyze(const QString &statement, int caret, SqlLexer::Dialect dialect)
     Context context;
     caret = std::clamp(caret, 0, int(statement.size()));
     context.replaceFrom = caret;
-    const QVector<Token> all = tokens(statement, dialect);
+    const QVector<Token> all = sqlTokens(statement, dialect);
     QVector<Token> significant;
     significant.reserve(all.size());
     int atCaret = -1; // the significant token the caret ends or sits in

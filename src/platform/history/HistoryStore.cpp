@@ -1,11 +1,14 @@
 #include "HistoryStore.h"
 
 #include "platform/Async.h"
+#include "platform/editor/SqlTokens.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <sqlite3.h>
 
@@ -258,7 +261,7 @@ void HistoryStore::writeEntries(std::vector<HistoryEntry> &entries)
         insert.bind(3, e.durationMs);
         insert.bind(4, e.rows);
         insert.bind(5, e.ok ? 1 : 0);
-        insert.bind(6, e.error);
+        insert.bind(6, maskSecretsIn(e.error, e.text));
         insert.bind(7, maskSecrets(e.text));
         code = insert.step();
         code = code == SQLITE_DONE ? SQLITE_OK : code;
@@ -362,34 +365,98 @@ void HistoryStore::say(const QString &why)
     m_channel->post([this, why] { emit problem(why); });
 }
 
+namespace {
+
+const QString kMask = QStringLiteral("********");
+
+// The tokens of a statement that give a password, by a reading that skips comments
+// and never takes what a quoted text holds for a word.
+QVector<SqlToken> secretsOf(const QString &sql)
+{
+    QVector<SqlToken> t;
+    for (const SqlToken &token : sqlTokens(sql, SqlLexer::Dialect::MySql)) {
+        if (token.kind != SqlToken::Comment && token.kind != SqlToken::LineComment)
+            t.append(token);
+    }
+    const auto word = [&t](qsizetype i, QLatin1StringView w) {
+        return i < t.size() && t[i].kind == SqlToken::Word && t[i].value.compare(w, Qt::CaseInsensitive) == 0;
+    };
+    const auto punct = [&t](qsizetype i, char c) {
+        return i < t.size() && t[i].kind == SqlToken::Punct && t[i].value == QLatin1Char(c);
+    };
+    QVector<SqlToken> found;
+    // bare: an unquoted word is a password there too (Oracle's IDENTIFIED BY tiger).
+    const auto secretAt = [&](qsizetype i, bool bare) {
+        if (i < t.size() && (t[i].kind == SqlToken::Text || t[i].kind == SqlToken::Quoted
+                             || (bare && t[i].kind == SqlToken::Word)))
+            found.append(t[i]);
+    };
+    bool alterUser = false;
+    bool setPassword = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (punct(i, ';')) {
+            alterUser = setPassword = false;
+        } else if (word(i, QLatin1StringView("ALTER")) && word(i + 1, QLatin1StringView("USER"))) {
+            alterUser = true;
+        } else if (word(i, QLatin1StringView("SET")) && word(i + 1, QLatin1StringView("PASSWORD"))) {
+            setPassword = true;
+        } else if (setPassword && punct(i, '=')) {
+            secretAt(i + 1, false);
+            setPassword = false;
+        } else if (word(i, QLatin1StringView("IDENTIFIED")) && word(i + 1, QLatin1StringView("BY"))) {
+            qsizetype j = i + 2;
+            if (word(j, QLatin1StringView("PASSWORD")) && !punct(j + 1, '('))
+                ++j;
+            secretAt(j, true);
+        } else if (word(i, QLatin1StringView("IDENTIFIED"))
+                   && (word(i + 1, QLatin1StringView("WITH")) || word(i + 1, QLatin1StringView("VIA")))
+                   && (word(i + 3, QLatin1StringView("AS")) || word(i + 3, QLatin1StringView("USING"))
+                       || word(i + 3, QLatin1StringView("BY")))) {
+            secretAt(i + 4, false);
+        } else if (alterUser && word(i, QLatin1StringView("REPLACE"))) {
+            secretAt(i + 1, true);
+        } else if (word(i, QLatin1StringView("PASSWORD")) || word(i, QLatin1StringView("OLD_PASSWORD"))
+                   || word(i, QLatin1StringView("MASTER_PASSWORD")) || word(i, QLatin1StringView("SOURCE_PASSWORD"))) {
+            // PASSWORD('x'), MASTER_PASSWORD = 'x', OPTIONS (PASSWORD 'x')
+            secretAt(punct(i + 1, '=') || punct(i + 1, '(') ? i + 2 : i + 1, false);
+        }
+    }
+    // In order, each once: SET PASSWORD = 'x' is found by two rules.
+    std::sort(found.begin(), found.end(), [](const SqlToken &a, const SqlToken &b) { return a.start < b.start; });
+    found.erase(std::unique(found.begin(), found.end(), [](const SqlToken &a, const SqlToken &b) { return a.start == b.start; }),
+                found.end());
+    return found;
+}
+
+} // namespace
+
 QString HistoryStore::maskSecrets(const QString &sql)
 {
-    // What follows these words is a password: a quoted literal, or a bare word (Oracle).
-    static const QString literal = QStringLiteral(R"('(?:[^'\\]|\\.|'')*'|"(?:[^"\\]|\\.|"")*")");
-    static const QRegularExpression secrets[] = {
-        QRegularExpression(QStringLiteral(R"(\bIDENTIFIED\s+BY\s+(?:PASSWORD\s+)?(%1|[^\s;,()]+))").arg(literal),
-                           QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(\bIDENTIFIED\s+(?:WITH|VIA)\s+\S+\s+(?:AS|USING|BY)\s+(?:PASSWORD\s*\(\s*)?(%1))").arg(literal),
-                           QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(\bPASSWORD\s*\(\s*(%1))").arg(literal), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(\bSET\s+PASSWORD\b[^=;]*=\s*(%1))").arg(literal),
-                           QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral(R"(\bALTER\s+USER\b[^;]*\bREPLACE\s+(%1|[^\s;,()]+))").arg(literal),
-                           QRegularExpression::CaseInsensitiveOption),
-    };
     QString text = sql;
-    for (const QRegularExpression &secret : secrets) {
-        // From the end, so the offsets before a replacement stay right.
-        QList<QRegularExpressionMatch> matches;
-        for (auto it = secret.globalMatch(text); it.hasNext();)
-            matches.prepend(it.next());
-        for (const QRegularExpressionMatch &m : matches) {
-            const QString value = m.captured(1);
-            const QString masked = value.startsWith(u'\'') || value.startsWith(u'"')
-                                       ? value.front() + QStringLiteral("********") + value.front()
-                                       : QStringLiteral("********");
-            text.replace(m.capturedStart(1), m.capturedLength(1), masked);
-        }
+    const QVector<SqlToken> secrets = secretsOf(sql);
+    // From the end, so the offsets before a replacement stay right.
+    for (auto it = secrets.crbegin(); it != secrets.crend(); ++it) {
+        const bool quoted = it->kind != SqlToken::Word;
+        const QString masked = quoted ? sql[it->start] + kMask + sql[it->start] : kMask;
+        text.replace(it->start, it->end - it->start, masked);
+    }
+    return text;
+}
+
+QString HistoryStore::maskSecretsIn(const QString &message, const QString &sql)
+{
+    // The password as the statement wrote it and as the server read it; the longest
+    // first, so that none is left half masked.
+    QStringList secrets;
+    for (const SqlToken &s : secretsOf(sql)) {
+        const bool quoted = s.kind != SqlToken::Word;
+        secrets << s.value << sql.mid(s.start + (quoted ? 1 : 0), s.end - s.start - (quoted && s.closed ? 2 : quoted ? 1 : 0));
+    }
+    std::sort(secrets.begin(), secrets.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QString text = message;
+    for (const QString &secret : std::as_const(secrets)) {
+        if (!secret.isEmpty())
+            text.replace(secret, kMask);
     }
     return text;
 }

@@ -58,8 +58,13 @@ public:
 
     QString path() const { return m_path; }
 
-    // The literal of a statement that sets a password, masked.
+    // The statement with every password it gives masked (IDENTIFIED BY, PASSWORD,
+    // MASTER_PASSWORD, SOURCE_PASSWORD, OLD_PASSWORD, SET PASSWORD, Oracle's REPLACE),
+    // comments and quoted texts read as the server reads them.
     static QString maskSecrets(const QString &sql);
+    // A message about that statement (the server quotes it back in a syntax error) with
+    // those passwords masked too.
+    static QString maskSecretsIn(const QString &message, const QString &sql);
 
 signals:
     void found(quint64 request, const QVector<HistoryEntry> &entries);
