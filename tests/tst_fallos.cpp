@@ -410,11 +410,33 @@ private slots:
         proxy("cortar");
         QVERIFY(esperarLibre(30000));
         QTRY_COMPARE(cajas.textos.size(), 1);
-        QVERIFY2(cajas.textos[0].startsWith(QStringLiteral("Conexión perdida al ")), qPrintable(cajas.textos[0]));
+        // The ODBC driver may still wait for the first answer: the statement was sent.
+        const QString esperado = Tipo(tipo) == Tipo::MySQL ? QStringLiteral("Conexión perdida al leer filas")
+                                                           : QStringLiteral("Conexión perdida ");
+        QVERIFY2(cajas.textos[0].startsWith(esperado), qPrintable(cajas.textos[0]));
         if (Tipo(tipo) == Tipo::MySQL)
             QVERIFY(filasEnRejilla() > 0);
         QCOMPARE(ejecutar(QStringLiteral("SELECT 8")), QStringList());
         QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("8"));
+    }
+
+    // A link cut while the server runs the statement: the message says it may have run,
+    // not that it could not be sent.
+    void enlaceCortadoTrasEnviar_data() { inicioSesionAnteUnServidorMudo_data(); }
+    void enlaceCortadoTrasEnviar()
+    {
+        QFETCH(int, tipo);
+        Programa p;
+        QCOMPARE(conectarPorProxy(Tipo(tipo)), QString());
+        Recolector cajas;
+        lanzar(QStringLiteral("SELECT SLEEP(3)"));
+        QTest::qWait(1000);
+        proxy("cortar");
+        QVERIFY(esperarLibre(30000));
+        QTRY_COMPARE(cajas.textos.size(), 1);
+        QVERIFY2(cajas.textos[0].startsWith(
+                     QStringLiteral("Conexión perdida tras enviar la sentencia: puede que se haya ejecutado: ")),
+                 qPrintable(cajas.textos[0]));
     }
 
     // The server stopped and started again between two F9: the second just works.

@@ -155,6 +155,9 @@ QString Ejecucion::mensajeDeFallo(const Query *tabla) const
             .arg(numero(tabla->rowCount()), error.message());
     case DbError::Step::Enviar:
         return QStringLiteral("Conexión perdida al enviar la sentencia: %1").arg(error.message());
+    case DbError::Step::Esperar:
+        return QStringLiteral("Conexión perdida tras enviar la sentencia: puede que se haya ejecutado: %1")
+            .arg(error.message());
     case DbError::Step::Conectar:
         return QStringLiteral("Conexión perdida al conectar: %1").arg(error.message());
     default:

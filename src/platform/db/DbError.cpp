@@ -28,6 +28,11 @@ DbError::Category DbError::mysqlCategory(int code)
     return Category::Otro;
 }
 
+DbError::Step DbError::mysqlRequestStep(int code)
+{
+    return oneOf(code, {2013, 5013}) ? Step::Esperar : Step::Enviar;
+}
+
 DbError::Category DbError::odbcCategory(const QString &sqlState, int nativeCode)
 {
     if (sqlState.startsWith(QLatin1String("08")) || sqlState == QLatin1String("HYT01"))

@@ -13,7 +13,9 @@ class DbError : public Error
 public:
     enum class Category { ConexionPerdida, Cancelada, Sintaxis, Permiso, Otro };
     // Where in a request the failure happened.
-    enum class Step { Desconocido, Conectar, Enviar, Leer, Reconectar, Cifrar, Tunel };
+    // Esperar: the statement went out and its answer did not come back, so the server
+    // may have run it.
+    enum class Step { Desconocido, Conectar, Enviar, Esperar, Leer, Reconectar, Cifrar, Tunel };
 
     explicit DbError(QString message, Category category = Category::Otro, int nativeCode = 0, QString sqlState = {},
                      Step step = Step::Desconocido)
@@ -37,6 +39,9 @@ public:
 
     // The category of a code of each kind's client library.
     static Category mysqlCategory(int code);
+    // The step of a failed request of the MySQL family: Esperar when the link died
+    // while the answer was awaited (2013, 5013), else Enviar.
+    static Step mysqlRequestStep(int code);
     static Category odbcCategory(const QString &sqlState, int nativeCode);
     static Category oracleCategory(int oraCode);
 

@@ -396,7 +396,7 @@ qint64 MySqlSession::execute(const QString &sql, ResultSink *sink, const CancelF
     m_lastUse = std::chrono::steady_clock::now();
     const QByteArray bytes = sql.toUtf8();
     if (mysql_real_query(m_mysql, bytes.constData(), bytes.size()) != 0)
-        throw lastError(DbError::Step::Enviar);
+        throw lastError(DbError::mysqlRequestStep(int(mysql_errno(m_mysql))));
     qint64 affected = 0;
     readResults(sink, cancel, affected, nullptr);
     m_lastUse = std::chrono::steady_clock::now();
@@ -411,7 +411,7 @@ void MySqlSession::runAndDrain(const char *sql, qsizetype length, const CancelFl
         throw DbError(QStringLiteral("SQL Error: not connected"));
     m_lastUse = std::chrono::steady_clock::now();
     if (mysql_real_query(m_mysql, sql, static_cast<unsigned long>(length)) != 0)
-        throw lastError(DbError::Step::Enviar);
+        throw lastError(DbError::mysqlRequestStep(int(mysql_errno(m_mysql))));
     qint64 affected = 0;
     readResults(nullptr, cancel, affected, &resultsDone, afterResult);
     m_lastUse = std::chrono::steady_clock::now();

@@ -428,9 +428,11 @@ qint64 OdbcSession::execute(const QString &sql, ResultSink *sink, const CancelFl
     bool kept = false;
     bool first = true;
     for (;;) {
-        if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc))
-            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"),
-                              first ? DbError::Step::Enviar : DbError::Step::Leer);
+        if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
+            const DbError error = diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
+            // Drivers of the MySQL family pass on the client library's code.
+            throw first ? error.atStep(DbError::mysqlRequestStep(error.nativeCode())) : error;
+        }
         first = false;
         SQLSMALLINT columns = 0;
         SQLNumResultCols(stmt, &columns);
