@@ -496,8 +496,10 @@ private slots:
         QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("3"));
     }
 
-    // A script of many statements without GO goes as one request; cancelled at any
-    // moment it gives control back within 3 s, and the next statement works.
+    // A script of many statements without GO goes in requests of many statements;
+    // cancelled at any moment it gives control back within half a second, no statement
+    // runs after the stop, the count it gives is what the server finished, and the next
+    // statement works.
     void cancelarScriptEnCualquierMomento()
     {
         Programa p;
@@ -508,7 +510,10 @@ private slots:
             texto += "INSERT INTO fallos_script VALUES (" + QByteArray::number(i) + ");\r\n";
         MySqlScript *script = md->tNativoMySQLScript;
         auto *azar = QRandomGenerator::global();
+        auto directa = sesionDirecta();
+        const auto filas = [&] { return consultarDirecto(*directa, QStringLiteral("SELECT COUNT(*) FROM fallos_script")).toLongLong(); };
         for (int ronda = 0; ronda < 30; ++ronda) {
+            sql(*directa, QStringLiteral("TRUNCATE TABLE fallos_script"));
             QSignalSpy cancelado(script, &MySqlScript::cancelled);
             QSignalSpy terminado(script, &MySqlScript::finished);
             QSignalSpy fallado(script, &MySqlScript::failed);
@@ -520,8 +525,15 @@ private slots:
             script->cancel();
             QVERIFY2(QTest::qWaitFor([&] { return !script->running() && !md->ocupado(); }, 10000),
                      qPrintable(QStringLiteral("ronda %1").arg(ronda)));
-            QVERIFY2(reloj.elapsed() <= 3000, qPrintable(QStringLiteral("ronda %1: %2 ms").arg(ronda).arg(reloj.elapsed())));
-            QCOMPARE(cancelado.size() + terminado.size() + fallado.size(), 1);
+            QVERIFY2(reloj.elapsed() <= 500, qPrintable(QStringLiteral("ronda %1: %2 ms").arg(ronda).arg(reloj.elapsed())));
+            QCOMPARE(cancelado.size() + terminado.size(), 1);
+            // The statement that committed as the stop arrived may not have told so.
+            const qint64 hechas = (cancelado.isEmpty() ? terminado : cancelado).at(0).at(0).toLongLong();
+            const qint64 enLaTabla = filas();
+            QVERIFY2(enLaTabla - hechas >= 0 && enLaTabla - hechas <= 1,
+                     qPrintable(QStringLiteral("ronda %1: %2 sentencias, %3 filas").arg(ronda).arg(hechas).arg(enLaTabla)));
+            QTest::qWait(200);
+            QCOMPARE(filas(), enLaTabla);
             const QStringList despues = ejecutar(QStringLiteral("SELECT %1").arg(ronda));
             QVERIFY2(despues.isEmpty(), qPrintable(QStringLiteral("ronda %1: %2").arg(ronda).arg(despues.join(u'|'))));
             QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QString::number(ronda));

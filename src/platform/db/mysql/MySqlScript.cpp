@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <optional>
@@ -345,16 +346,18 @@ void MySqlScript::execute()
                     ++count;
             }
             qint64 done = 0;
+            // Statements the server finished: a piece without GO may hold many.
+            qint64 served = 0;
             QElapsedTimer clock;
             clock.start();
             const auto report = [&](qint64 read, bool now) {
                 if (!now && clock.elapsed() < 100)
                     return;
                 clock.restart();
-                c.reply([self, read, total, done, count] {
+                c.reply([self, read, total, done, served, count] {
                     if (!self)
                         return;
-                    self->m_done = done;
+                    self->m_done = served;
                     emit self->progress(read, total, done, count);
                 });
             };
@@ -379,10 +382,16 @@ void MySqlScript::execute()
                 qint64 results = 0;
                 try {
                     // Each statement of the request counts as it ends.
-                    session->runAndDrain(b.text.constData(), b.text.size(), c.cancel(), results, [&] {
-                        done = b.first + std::min<qint64>(results, b.size());
-                        report(b.items[size_t(std::min<qint64>(results, b.size() - 1))].offset, false);
-                    });
+                    // Several statements in one request are stopped by ending the session.
+                    const bool several = b.size() > 1 || std::count(b.text.cbegin(), b.text.cend(), ';') > 1;
+                    session->runAndDrain(
+                        b.text.constData(), b.text.size(), c.cancel(), results,
+                        [&] {
+                            ++served;
+                            done = b.first + std::min<qint64>(results, b.size());
+                            report(b.items[size_t(std::min<qint64>(results, b.size() - 1))].offset, false);
+                        },
+                        several);
                 } catch (const DbError &e) {
                     done = b.first + std::min<qint64>(results, b.size());
                     if (c.cancel().requested) {
@@ -401,6 +410,7 @@ void MySqlScript::execute()
                         qint64 aloneResults = 0;
                         try {
                             session->runAndDrain(alone.data(), alone.size(), c.cancel(), aloneResults);
+                            served += aloneResults;
                             done = b.first + failing + 1;
                             Batch rest;
                             rest.clear(done);
@@ -448,15 +458,15 @@ void MySqlScript::execute()
             }
             const bool stopped = c.cancel().requested;
             report(stream.position(), true);
-            c.reply([self, done, stopped] {
+            c.reply([self, served, stopped] {
                 if (!self || !self->m_running)
                     return;
                 self->m_running = false;
-                self->m_done = done;
+                self->m_done = served;
                 if (stopped)
-                    emit self->cancelled(done);
+                    emit self->cancelled(served);
                 else
-                    emit self->finished(done);
+                    emit self->finished(served);
             });
         },
         [self](const DbError &error) {

@@ -43,6 +43,7 @@ signals:
     void started();
     // statementCount is -1 until the split is known.
     void progress(qint64 bytesRead, qint64 bytesTotal, qint64 statementsDone, qint64 statementCount);
+    // statements: those the server finished, each of a request of several counted.
     void finished(qint64 statements);
     void failed(const QString &message);
     void cancelled(qint64 statementsDone);
@@ -53,5 +54,5 @@ private:
     QByteArray m_text;
     bool m_fromFile = false;
     bool m_running = false;
-    qint64 m_done = 0; // statements done, as the last progress said
+    qint64 m_done = 0; // statements the server finished, as the last progress said
 };

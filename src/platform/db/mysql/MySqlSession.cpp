@@ -5,6 +5,7 @@
 #include "platform/ssh/SshTunnel.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <mysql.h>
 #include <errmsg.h>
@@ -329,6 +330,8 @@ bool MySqlSession::cancel()
     const unsigned long id = m_threadId;
     if (id == 0)
         return true;
+    if (m_several)
+        return kill();
     try {
         runOnSide("KILL QUERY " + QByteArray::number(qulonglong(id)));
         return true;
@@ -404,11 +407,13 @@ qint64 MySqlSession::execute(const QString &sql, ResultSink *sink, const CancelF
 }
 
 void MySqlSession::runAndDrain(const char *sql, qsizetype length, const CancelFlag &cancel, qint64 &resultsDone,
-                               const std::function<void()> &afterResult)
+                               const std::function<void()> &afterResult, bool several)
 {
     resultsDone = 0;
     if (!m_mysql)
         throw DbError(QStringLiteral("SQL Error: not connected"));
+    m_several = several;
+    const auto alone = qScopeGuard([this] { m_several = false; });
     m_lastUse = std::chrono::steady_clock::now();
     if (mysql_real_query(m_mysql, sql, static_cast<unsigned long>(length)) != 0)
         throw lastError(DbError::mysqlRequestStep(int(mysql_errno(m_mysql))));

@@ -65,8 +65,11 @@ public:
     DbError lastError(DbError::Step step) const;
     // Sends one request and reads every result it gives, dropping rows: resultsDone
     // counts the results read, and afterResult hears of each. Throws the first failure.
+    // several: the request holds more than one statement. KILL QUERY that lands between
+    // two of them is lost and the next one runs, so a stop then ends the session
+    // (KILL), and no statement after the stop runs.
     void runAndDrain(const char *sql, qsizetype length, const CancelFlag &cancel, qint64 &resultsDone,
-                     const std::function<void()> &afterResult = {});
+                     const std::function<void()> &afterResult = {}, bool several = false);
 
     // Seconds without a statement after which the link is checked before the next.
     static constexpr int kIdleCheckSeconds = 30;
@@ -85,6 +88,8 @@ private:
     st_mysql *m_mysql = nullptr;
     std::atomic<unsigned long> m_threadId{0};
     qint64 m_maxPacket = 1024 * 1024;
+    // A request of several statements is on its way (read by the guardian's cancel).
+    std::atomic<bool> m_several{false};
     std::chrono::steady_clock::time_point m_lastUse;
     LinkSecurity m_link;
     mutable std::mutex m_socketLock; // guards m_socket and m_pin against uses from other threads
