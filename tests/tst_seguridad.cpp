@@ -576,6 +576,25 @@ private slots:
         d->close();
     }
 
+    // The end of a tunnel is told by the line that says why, not by a notice ssh wrote
+    // on its way.
+    void lineasDeSsh_data()
+    {
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<bool>("aviso");
+        QTest::newRow("clave añadida") << "Warning: Permanently added '[127.0.0.1]:2222' (ED25519) to the list of known hosts."
+                                       << true;
+        QTest::newRow("reenvio fallido") << "Warning: remote port forwarding failed for listen port 80" << false;
+        QTest::newRow("conexion cerrada") << "Connection to 127.0.0.1 closed by remote host." << false;
+        QTest::newRow("permiso") << "root@127.0.0.1: Permission denied (publickey)." << false;
+    }
+    void lineasDeSsh()
+    {
+        QFETCH(QString, linea);
+        QFETCH(bool, aviso);
+        QCOMPARE(SshTunnel::isNotice(linea), aviso);
+    }
+
     // An ssh left running by a program that ended without closing it is ended at the
     // next start.
     void sshHuerfanoTerminaAlArrancar()

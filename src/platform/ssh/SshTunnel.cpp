@@ -300,6 +300,12 @@ void SshTunnel::start(std::unique_lock<std::mutex> &lock)
     m_changed.wait(lock, [&] { return run->started; });
 }
 
+bool SshTunnel::isNotice(const QString &line)
+{
+    // ssh tells these on its way and goes on: they are no reason for an end.
+    return line.startsWith(QLatin1String("Warning: Permanently added"));
+}
+
 void SshTunnel::watch(const std::shared_ptr<Run> &run, int errors)
 {
     // What ssh says until it ends; its last line is why it ended. A child of ssh may
@@ -318,7 +324,7 @@ void SshTunnel::watch(const std::shared_ptr<Run> &run, int errors)
                 while ((end = pending.indexOf('\n')) >= 0) {
                     const QString line = QString::fromLocal8Bit(pending.left(end)).trimmed();
                     pending.remove(0, end + 1);
-                    if (!line.isEmpty())
+                    if (!line.isEmpty() && !isNotice(line))
                         lastLine = line;
                 }
                 continue;
@@ -333,7 +339,7 @@ void SshTunnel::watch(const std::shared_ptr<Run> &run, int errors)
         if (done == run->pid || (done < 0 && errno == ECHILD))
             break;
     }
-    if (const QString rest = QString::fromLocal8Bit(pending).trimmed(); !rest.isEmpty())
+    if (const QString rest = QString::fromLocal8Bit(pending).trimmed(); !rest.isEmpty() && !isNotice(rest))
         lastLine = rest;
     std::function<void(const QString &)> onExit;
     {

@@ -55,6 +55,9 @@ public:
     static QString runtimeFolder();
     // The folder exists, belongs to this user and only this user can enter it.
     static bool isPrivate(const QString &folder);
+    // A line of ssh's that says what it did, not why it ended ("Warning: Permanently
+    // added …"); the message of an ended tunnel quotes the last line that is no notice.
+    static bool isNotice(const QString &line);
     // Ends the ssh processes of tunnels whose program is gone.
     static void endOrphans();
     // Where ssh's questions go: the helper program and the prompt's socket. Without
