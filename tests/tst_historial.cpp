@@ -430,6 +430,102 @@ private slots:
         sqlite3_finalize(st);
         sqlite3_close(db);
     }
+
+    // What pruning deletes gives its room back: the file shrinks with the entries kept.
+    void podarCompactaElFichero()
+    {
+        HistoryLimits limites;
+        limites.maxEntries = 100;
+        const QString ruta = m_dir.filePath(QStringLiteral("compacto.sqlite"));
+        {
+            HistoryStore almacen(ruta, limites);
+            for (int i = 0; i < 600; ++i) {
+                HistoryEntry e;
+                e.when = QDateTime::currentDateTime();
+                e.text = QStringLiteral("SELECT '%1' AS n").arg(QString(10000, QChar(u'a' + i % 26)));
+                almacen.record(e);
+            }
+            almacen.flush();
+        }
+        // 188 entries of 10 KB are left; the pages of the 256 deleted before them are not kept.
+        const qint64 tamano = QFileInfo(ruta).size();
+        QVERIFY2(tamano < 2'600'000, qPrintable(QString::number(tamano)));
+    }
+
+    // A file deleted or replaced while the program runs: the next entries go to a new
+    // file, not into the one that is gone, and are there after a restart.
+    void ficheroBorradoMientrasSeUsa()
+    {
+        const QString ruta = m_dir.filePath(QStringLiteral("borrado.sqlite"));
+        const auto entrada = [](const QString &texto) {
+            HistoryEntry e;
+            e.when = QDateTime::currentDateTime();
+            e.text = texto;
+            return e;
+        };
+        {
+            HistoryStore almacen(ruta);
+            QSignalSpy problemas(&almacen, &HistoryStore::problem);
+            almacen.record(entrada(QStringLiteral("SELECT 'antes_de_borrar'")));
+            almacen.flush();
+            for (const char *sufijo : {"", "-wal", "-shm"})
+                QFile::remove(ruta + QLatin1String(sufijo));
+            almacen.record(entrada(QStringLiteral("SELECT 'tras_borrar'")));
+            almacen.flush();
+            QCOMPARE(buscarEn(&almacen, QStringLiteral("tras_borrar")).size(), 1);
+            QTRY_COMPARE(problemas.size(), 1);
+            QCOMPARE(problemas[0][0].toString(), QStringLiteral("El historial se borró o se sustituyó mientras se usaba: se empezó otro"));
+        }
+        HistoryStore otra(ruta);
+        QCOMPARE(buscarEn(&otra, QStringLiteral("tras_borrar")).size(), 1);
+    }
+
+    // Damage in the middle of a file that opens: found at start, before anything is
+    // written into it; the file is set aside with its log, which keeps what it holds.
+    void danoEnMedioSeVeAlArrancar()
+    {
+        const QString ruta = m_dir.filePath(QStringLiteral("antes.sqlite"));
+        const QString copia = m_dir.filePath(QStringLiteral("danado.sqlite"));
+        const auto entrada = [](const QString &texto) {
+            HistoryEntry e;
+            e.when = QDateTime::currentDateTime();
+            e.text = texto;
+            return e;
+        };
+        {
+            HistoryStore almacen(ruta);
+            for (int i = 0; i < 400; ++i)
+                almacen.record(entrada(QStringLiteral("SELECT %1, '%2'").arg(i).arg(QString(500, u'z'))));
+            almacen.flush();
+        }
+        {
+            // The file and its log as a program that died with entries in the log leaves them.
+            HistoryStore almacen(ruta);
+            almacen.record(entrada(QStringLiteral("SELECT 'en_el_registro'")));
+            almacen.flush();
+            QVERIFY(QFile::copy(ruta, copia));
+            QVERIFY(QFile::copy(ruta + QStringLiteral("-wal"), copia + QStringLiteral("-wal")));
+        }
+        const QByteArray registro = Ayudas::leerBytes(copia + QStringLiteral("-wal"));
+        QVERIFY(!registro.isEmpty());
+        QFile f(copia);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 200'000);
+        f.seek(f.size() / 2);
+        f.write(QByteArray(64 * 1024, 'Z'));
+        f.close();
+        const QByteArray danado = Ayudas::leerBytes(copia);
+
+        HistoryStore almacen(copia);
+        almacen.record(entrada(QStringLiteral("SELECT 'tras_el_arranque'")));
+        QCOMPARE(buscarEn(&almacen, QStringLiteral("tras_el_arranque")).size(), 1);
+        QStringList apartados = QDir(m_dir.path()).entryList({QStringLiteral("danado.sqlite.dañado-*")});
+        apartados.sort();
+        QCOMPARE(apartados.size(), 2);
+        QVERIFY(apartados[1].endsWith(QLatin1String("-wal")));
+        QCOMPARE(Ayudas::leerBytes(m_dir.filePath(apartados[0])), danado);
+        QCOMPARE(Ayudas::leerBytes(m_dir.filePath(apartados[1])), registro);
+    }
 };
 
 QTEST_MAIN(PruebaHistorial)

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -184,6 +185,13 @@ void HistoryStore::work()
         }
         m_busy = true;
         lock.unlock();
+        // A file deleted or replaced while open would take the entries with it.
+        if (m_db && !entries.empty() && fileGone()) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            say(QStringLiteral("El historial se borró o se sustituyó mientras se usaba: se empezó otro"));
+            m_said = false;
+        }
         // A file another program held at the start may be free by now.
         if (!m_db && !entries.empty())
             openFile();
@@ -215,7 +223,16 @@ bool HistoryStore::openFile()
         }
         if (code == SQLITE_OK)
             code = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
+        // Damage in the middle of the file shows only when a page is read: looked for
+        // once now, before anything new goes into a damaged file.
+        if (code == SQLITE_OK && !intact())
+            code = SQLITE_CORRUPT;
         if (code == SQLITE_OK) {
+            struct stat info {};
+            if (::stat(QFile::encodeName(m_path).constData(), &info) == 0) {
+                m_device = quint64(info.st_dev);
+                m_inode = quint64(info.st_ino);
+            }
             sqlite3_exec(m_db, QByteArray("PRAGMA user_version = " + QByteArray::number(kSchemaVersion)).constData(),
                          nullptr, nullptr, nullptr);
             return true;
@@ -231,13 +248,32 @@ bool HistoryStore::openFile()
     return false;
 }
 
+bool HistoryStore::intact()
+{
+    Statement check(m_db, "PRAGMA quick_check(1)");
+    const int code = check.step();
+    return code == SQLITE_ROW && check.text(0) == QLatin1String("ok");
+}
+
+bool HistoryStore::fileGone() const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0)
+        return true;
+    return quint64(info.st_dev) != m_device || quint64(info.st_ino) != m_inode;
+}
+
 void HistoryStore::setAside()
 {
+    // Closing would copy the log into the damaged file and delete it.
+    if (m_db)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     const QString aside = m_path + QStringLiteral(".dañado-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QFile::rename(m_path, aside);
-    QFile::remove(m_path + QStringLiteral("-wal"));
+    // The log may hold committed entries the file does not: it goes with the file.
+    QFile::rename(m_path + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
     QFile::remove(m_path + QStringLiteral("-shm"));
     say(QStringLiteral("El historial estaba dañado: se apartó como %1 y se empezó otro").arg(QFileInfo(aside).fileName()));
     m_said = false; // a later problem with the new file is news again
@@ -295,6 +331,12 @@ void HistoryStore::prune()
         Statement oldest(m_db, "DELETE FROM entrada WHERE id <= (SELECT min(id) + (max(id) - min(id)) / 10 FROM entrada)");
         if (oldest.step() != SQLITE_DONE)
             break;
+    }
+    // What was deleted gives its room back once it is a good part of the file.
+    Statement free(m_db, "SELECT freelist_count * 4 > page_count FROM pragma_page_count, pragma_freelist_count");
+    if (free.step() == SQLITE_ROW && free.integer(0) != 0) {
+        free.reset();
+        sqlite3_exec(m_db, "VACUUM", nullptr, nullptr, nullptr);
     }
 }
 

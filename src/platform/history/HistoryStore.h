@@ -74,6 +74,10 @@ private:
     // Runs on the store's thread.
     void work();
     bool openFile();
+    // The file on disk is no longer the one open (deleted or replaced): closes it.
+    bool fileGone() const;
+    // Whether the open file reads whole (PRAGMA quick_check).
+    bool intact();
     void setAside();
     void writeEntries(std::vector<HistoryEntry> &entries);
     QVector<HistoryEntry> find(const QString &words, const QString &connection, int limit);
@@ -99,6 +103,9 @@ private:
     // The store's thread only.
     sqlite3 *m_db = nullptr;
     bool m_said = false;
+    // The open file's identity (device, inode), to notice it deleted or replaced.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
     qint64 m_sincePrune = 0;
     quint64 m_lastRequest = 0; // the window thread's
 
