@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -148,6 +149,76 @@ private slots:
         QCOMPARE(Ayudas::leerBytes(almacen.path()), antes);
     }
 
+    // The copy cannot be written (a full disk): panel 0 says so until it can, whatever
+    // else is told there; closing asks first, and "Cancelar" or a save that does not
+    // happen keeps the window open; saved elsewhere, it closes.
+    void discoLlenoAvisaHastaQueHayaCopia()
+    {
+        Programa p;
+        QVERIFY(QDir().mkpath(TformMenuPrincipal::carpetaRecuperacion()));
+        auto disco = std::make_unique<DiscoLleno>(TformMenuPrincipal::carpetaRecuperacion(), "size=1m");
+        QVERIFY2(disco->montado(), qPrintable(disco->motivo()));
+        disco->llenar();
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT 'sin_copia'"));
+        const QString sinEspacio = QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QTRY_VERIFY_WITH_TIMEOUT(p.ventana->panel(0).startsWith(QStringLiteral("No se pudo guardar la copia del texto del editor: ")),
+                                 Recuperacion::kEsperaMs + 3000);
+        QVERIFY2(p.ventana->panel(0).contains(sinEspacio), qPrintable(p.ventana->panel(0)));
+        const QString aviso = p.ventana->panel(0);
+        p.ventana->ponerPanel(0, QStringLiteral("otra cosa"));
+        QCOMPARE(p.ventana->panel(0), aviso);
+
+        // Cancelar, then a save dialog closed without saving: the window stays.
+        for (const bool conDialogo : {false, true}) {
+            QString pregunta;
+            Ayudas::mientrasHayaModales([&](QWidget *m) {
+                if (auto *box = qobject_cast<QMessageBox *>(m)) {
+                    pregunta = box->text();
+                    for (QAbstractButton *b : box->buttons()) {
+                        if (b->text() == (conDialogo ? QStringLiteral("Guardar como…") : QStringLiteral("Cancelar")))
+                            b->click();
+                    }
+                    return !conDialogo;
+                }
+                if (auto *dialogo = qobject_cast<QFileDialog *>(m))
+                    dialogo->reject();
+                return true;
+            });
+            QVERIFY(!p.ventana->close());
+            QVERIFY2(pregunta.startsWith(QStringLiteral("El texto del editor no está en ninguna copia: ")), qPrintable(pregunta));
+        }
+
+        // Room again: the next copy is written and the panel is free.
+        disco->vaciar();
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT 'con_copia'"));
+        QTRY_VERIFY_WITH_TIMEOUT(p.ventana->panel(0).isEmpty(), Recuperacion::kEsperaMs + 3000);
+        p.ventana->ponerPanel(0, QStringLiteral("otra cosa"));
+        QCOMPARE(p.ventana->panel(0), QStringLiteral("otra cosa"));
+
+        // Full again: saved elsewhere, the window closes.
+        disco->llenar();
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT 'a_otro_sitio'"));
+        QTRY_VERIFY_WITH_TIMEOUT(!p.ventana->panel(0).startsWith(QStringLiteral("otra")), Recuperacion::kEsperaMs + 3000);
+        const QString destino = m_dir.filePath(QStringLiteral("salvado.sql"));
+        Ayudas::mientrasHayaModales([&](QWidget *m) {
+            if (auto *box = qobject_cast<QMessageBox *>(m)) {
+                for (QAbstractButton *b : box->buttons()) {
+                    if (b->text() == QStringLiteral("Guardar como…"))
+                        b->click();
+                }
+                return false;
+            }
+            if (auto *dialogo = qobject_cast<QFileDialog *>(m)) {
+                dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(destino);
+                static_cast<QDialog *>(dialogo)->accept();
+            }
+            return true;
+        });
+        QVERIFY(p.ventana->close());
+        QCOMPARE(Ayudas::leerBytes(destino), QByteArray("SELECT 'a_otro_sitio'"));
+        disco.reset();
+    }
+
     // The window gives back at start what the editor held when the program last ended.
     void laVentanaDevuelveElTextoAlArrancar()
     {
@@ -214,5 +285,16 @@ private slots:
     }
 };
 
-QTEST_MAIN(PruebaRecuperacion)
+int main(int argc, char **argv)
+{
+    // Before any thread: the full disk mounted over the program's folders is seen by
+    // this process alone.
+    const bool propios = DiscoLleno::montajesPropios();
+    QApplication aplicacion(argc, argv);
+    if (!propios)
+        qWarning("Los montajes no son propios de esta prueba: el disco lleno no se montará");
+    PruebaRecuperacion prueba;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "tst_recuperacion.moc"

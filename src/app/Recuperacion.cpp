@@ -28,6 +28,12 @@ Recuperacion::Recuperacion(const QString &carpeta, SqlEditor *editor, SqlEditor 
     connect(&m_almacen, &RecoveryStore::writeFailed, this, [this](const QString &mensaje) {
         emit aviso(QStringLiteral("No se pudo guardar la copia del texto del editor: ") + mensaje);
     });
+    connect(&m_almacen, &RecoveryStore::writeRecovered, this, &Recuperacion::copiaAlDia);
+}
+
+QString Recuperacion::carpeta() const
+{
+    return m_almacen.folder();
 }
 
 void Recuperacion::alCambiar(bool modificado)

@@ -27,6 +27,9 @@ public:
     void guardarYa();
     // The last copy, written before returning: for closing.
     void terminar();
+    // The last copy could not be written: the editor's text is in no copy.
+    bool sinCopia() const { return m_almacen.behind(); }
+    QString carpeta() const;
 
     // Opening a large file replaces the editor's whole document: its text is kept here
     // first, and given back by restaurarReemplazado().
@@ -42,6 +45,8 @@ signals:
     void reemplazadoCambiado();
     // Writing the copy failed; said once until a write succeeds again.
     void aviso(const QString &texto);
+    // A copy was written again after one had failed.
+    void copiaAlDia();
 
 private:
     void alCambiar(bool modificado);

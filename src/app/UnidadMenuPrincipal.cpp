@@ -42,6 +42,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -133,7 +135,16 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
 
     m_plantillas = new ComandosPlantillas(ui->txtSQL, this);
     m_recuperacion = new Recuperacion(carpetaRecuperacion(), ui->txtSQL, ui->txtSQLUltima, this);
-    connect(m_recuperacion, &Recuperacion::aviso, this, [this](const QString &texto) { ponerPanel(0, texto); });
+    connect(m_recuperacion, &Recuperacion::aviso, this, [this](const QString &texto) {
+        m_sinCopia = texto;
+        m_paneles[0]->setToolTip(QStringLiteral("La copia del texto del editor se guarda en %1").arg(m_recuperacion->carpeta()));
+        ponerPanel(0, texto);
+    });
+    connect(m_recuperacion, &Recuperacion::copiaAlDia, this, [this] {
+        m_sinCopia.clear();
+        m_paneles[0]->setToolTip(QString());
+        ponerPanel(0, QString());
+    });
     connect(m_recuperacion, &Recuperacion::reemplazadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
     construirBarras();
     construirBarraEstado();
@@ -380,7 +391,8 @@ QString TformMenuPrincipal::panel(int indice) const
 
 void TformMenuPrincipal::ponerPanel(int indice, const QString &texto)
 {
-    m_paneles[indice]->setText(texto);
+    // While the editor's text has no copy on disk, nothing else takes its place.
+    m_paneles[indice]->setText(indice == 0 && !m_sinCopia.isEmpty() ? m_sinCopia : texto);
     if (indice > 0)
         ajustarPaneles();
 }
@@ -482,6 +494,10 @@ void TformMenuPrincipal::closeEvent(QCloseEvent *event)
     Mensajes::proteger([this] { guardarGeometria(); });
     Mensajes::proteger([this] { FormClose(); });
     m_recuperacion->terminar();
+    if (m_recuperacion->sinCopia() && !ui->txtSQL->bytes().isEmpty() && !salirSinCopia()) {
+        event->ignore();
+        return;
+    }
     if (m_ejecucion)
         m_ejecucion->cancelar();
     event->accept();
@@ -658,7 +674,32 @@ void TformMenuPrincipal::actDeshacerAperturaExecute()
     m_recuperacion->restaurarReemplazado();
 }
 
+bool TformMenuPrincipal::salirSinCopia()
+{
+    QMessageBox pregunta(QMessageBox::Warning, windowTitle(),
+                         QStringLiteral("El texto del editor no está en ninguna copia: %1.\n¿Guardarlo en otro sitio antes de salir?")
+                             .arg(m_sinCopia),
+                         QMessageBox::NoButton, this);
+    QPushButton *guardar = pregunta.addButton(QStringLiteral("Guardar como…"), QMessageBox::AcceptRole);
+    QPushButton *salir = pregunta.addButton(QStringLiteral("Salir sin guardar"), QMessageBox::DestructiveRole);
+    pregunta.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    pregunta.setDefaultButton(guardar);
+    pregunta.exec();
+    if (pregunta.clickedButton() == salir)
+        return true;
+    if (pregunta.clickedButton() != guardar)
+        return false;
+    bool guardado = false;
+    Mensajes::proteger([&] { guardado = guardarSQLComo(); });
+    return guardado;
+}
+
 void TformMenuPrincipal::actGuardarSQLExecute()
+{
+    guardarSQLComo();
+}
+
+bool TformMenuPrincipal::guardarSQLComo()
 {
     QFileDialog dlguardar(this);
     dlguardar.setObjectName(QStringLiteral("dlguardar"));
@@ -669,8 +710,9 @@ void TformMenuPrincipal::actGuardarSQLExecute()
     dlguardar.setNameFilters(kFiltroSQL);
     dlguardar.setAcceptMode(QFileDialog::AcceptSave);
     if (dlguardar.exec() != QDialog::Accepted || dlguardar.selectedFiles().isEmpty())
-        return;
+        return false;
     TextFile::writeUtf8(dlguardar.selectedFiles().constFirst(), ui->txtSQL->bytes());
+    return true;
 }
 
 void TformMenuPrincipal::actAcercaDeExecute()

@@ -108,6 +108,10 @@ private:
     void mostrarSeguridad(const LinkSecurity &enlace, bool conectado);
     void actualizarAcciones();
     void guardarGeometria();
+    // Saves the editor's text where the user says; false when nothing was saved.
+    bool guardarSQLComo();
+    // Closing with text no copy holds: the user decides; false keeps the window open.
+    bool salirSinCopia();
     void restaurarGeometria();
     void restaurarGeometriaAnterior();
     void mostrarBuscar(bool reemplazar);
@@ -127,6 +131,8 @@ private:
     ComandosPlantillas *m_plantillas = nullptr;
     Recuperacion *m_recuperacion = nullptr;
     QString m_avisoRecuperacion;
+    // Why the editor's text has no copy on disk now; panel 0 shows it until it has.
+    QString m_sinCopia;
     QPointer<TformBuscar> m_buscar;
     QPointer<TformHistorial> m_historial;
     QPointer<TextLoader> m_carga;

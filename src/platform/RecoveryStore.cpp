@@ -168,6 +168,12 @@ void RecoveryStore::flush()
     m_changed.wait(lock, [this] { return (!m_pending && !m_writing) || m_stop; });
 }
 
+bool RecoveryStore::behind() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_behind;
+}
+
 void RecoveryStore::writeLoop(const BackgroundTask::Context &task)
 {
     QString lastFailure;
@@ -190,8 +196,11 @@ void RecoveryStore::writeLoop(const BackgroundTask::Context &task)
         // Said once, not at every save that fails the same way.
         if (!failure.isEmpty() && failure != lastFailure)
             task.reply([this, failure] { emit writeFailed(failure); });
+        if (failure.isEmpty() && !lastFailure.isEmpty())
+            task.reply([this] { emit writeRecovered(); });
         lastFailure = failure;
         lock.lock();
+        m_behind = !failure.isEmpty();
         m_writing = false;
         m_changed.notify_all();
     }

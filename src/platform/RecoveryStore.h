@@ -43,8 +43,11 @@ public:
     void save(Texts texts);
     // Waits until what was saved is on disk.
     void flush();
+    // The last write failed: the file on disk holds older texts than were saved.
+    bool behind() const;
 
     QString path() const { return m_path; }
+    QString folder() const { return m_folder; }
     // The bytes of a file for texts, and back; nullopt for a damaged or newer file.
     static QByteArray encode(const Texts &texts);
     static std::optional<Texts> decode(const QByteArray &bytes, bool *newer = nullptr);
@@ -52,6 +55,8 @@ public:
 signals:
     // A write failed (a full disk); the file on disk keeps the last texts written.
     void writeFailed(const QString &message);
+    // A write succeeded after one had failed.
+    void writeRecovered();
 
 private:
     void writeLoop(const BackgroundTask::Context &task);
@@ -59,11 +64,12 @@ private:
     QString m_folder;
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
-    // Lock rule: m_pending, m_writing and m_stop are read and written under m_mutex.
-    std::mutex m_mutex;
+    // Lock rule: m_pending, m_writing, m_behind and m_stop are read and written under m_mutex.
+    mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<Texts> m_pending;
     bool m_writing = false;
+    bool m_behind = false;
     bool m_stop = false;
     BackgroundTask m_writer{this};
 };
