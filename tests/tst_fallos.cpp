@@ -74,6 +74,22 @@ QString conectarPorProxy(Tipo tipo)
     });
 }
 
+// The login dialog, filled in to connect through the proxy.
+TformIncioSesion *inicioSesionPorProxy(Tipo tipo)
+{
+    TformIncioSesion *d = abrirInicioSesion();
+    if (tipo == Tipo::MySQL) {
+        elegirMySQL(d);
+        escribir(d->ui->txtPuerto, Ayudas::servicio("TARVENIX_PROXY_PUERTO"));
+    } else {
+        QTest::mouseClick(d->ui->opODBC, Qt::LeftButton);
+        d->ui->txtODBC->setEditText(Ayudas::servicio("TARVENIX_ODBC_PROXY"));
+        escribir(d->ui->txtUsuario, Ayudas::servicio("TARVENIX_MYSQL_USER"));
+        escribir(d->ui->txtContrasena, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+    }
+    return d;
+}
+
 void lanzar(const QString &texto)
 {
     formMenuPrincipal->txtSQL()->setText(texto);
@@ -133,16 +149,7 @@ private slots:
         Programa p;
         ProxyAbierto abierto;
         Recolector cajas;
-        QPointer<TformIncioSesion> d = abrirInicioSesion();
-        if (Tipo(tipo) == Tipo::MySQL) {
-            elegirMySQL(d);
-            escribir(d->ui->txtPuerto, Ayudas::servicio("TARVENIX_PROXY_PUERTO"));
-        } else {
-            QTest::mouseClick(d->ui->opODBC, Qt::LeftButton);
-            d->ui->txtODBC->setEditText(Ayudas::servicio("TARVENIX_ODBC_PROXY"));
-            escribir(d->ui->txtUsuario, Ayudas::servicio("TARVENIX_MYSQL_USER"));
-            escribir(d->ui->txtContrasena, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
-        }
+        QPointer<TformIncioSesion> d = inicioSesionPorProxy(Tipo(tipo));
         proxy("congelar");
         QElapsedTimer reloj;
         reloj.start();
@@ -218,16 +225,7 @@ private slots:
                 .toInt();
         };
         const auto hilos = [] { return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
-        QPointer<TformIncioSesion> d = abrirInicioSesion();
-        if (Tipo(tipo) == Tipo::MySQL) {
-            elegirMySQL(d);
-            escribir(d->ui->txtPuerto, Ayudas::servicio("TARVENIX_PROXY_PUERTO"));
-        } else {
-            QTest::mouseClick(d->ui->opODBC, Qt::LeftButton);
-            d->ui->txtODBC->setEditText(Ayudas::servicio("TARVENIX_ODBC_PROXY"));
-            escribir(d->ui->txtUsuario, Ayudas::servicio("TARVENIX_MYSQL_USER"));
-            escribir(d->ui->txtContrasena, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
-        }
+        QPointer<TformIncioSesion> d = inicioSesionPorProxy(Tipo(tipo));
         const auto intentar = [&] {
             QTest::mouseClick(d->ui->bAceptar, Qt::LeftButton);
             QTest::qWait(100);

@@ -417,16 +417,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // Before any thread: the full disk mounted over the program's folder is seen by
-    // this process alone.
-    const bool propios = DiscoLleno::montajesPropios();
-    QApplication aplicacion(argc, argv);
-    if (!propios)
-        qWarning("Los montajes no son propios de esta prueba: el disco lleno no se montará");
-    PruebaInicioSesion prueba;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&prueba, argc, argv);
-}
+DISCO_LLENO_MAIN(PruebaInicioSesion)
 #include "tst_inicio_sesion.moc"

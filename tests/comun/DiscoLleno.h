@@ -66,3 +66,17 @@ private:
     bool m_montado = false;
     QString m_motivo;
 };
+
+// The main() of a suite that mounts a full disk over a folder of the program's: the
+// mounts are made the suite's own before any thread starts.
+#define DISCO_LLENO_MAIN(Clase)                                                                                         \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        const bool propios = DiscoLleno::montajesPropios();                                                            \
+        QApplication aplicacion(argc, argv);                                                                           \
+        if (!propios)                                                                                                  \
+            qWarning("Los montajes no son propios de esta prueba: un disco lleno se vería fuera de ella");             \
+        Clase prueba;                                                                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&prueba, argc, argv);                                                                      \
+    }
