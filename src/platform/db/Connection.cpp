@@ -286,8 +286,8 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
             const bool opening = g->opening;
             lock.unlock();
             // Nothing on the server to stop yet (a login, a reconnect): not reached.
-            bool ok = session && !opening;
-            if (ok) {
+            bool ok = !opening;
+            if (session && ok) {
                 try {
                     ok = session->cancel();
                 } catch (...) {
