@@ -443,13 +443,15 @@ private slots:
                 HistoryEntry e;
                 e.when = QDateTime::currentDateTime();
                 e.text = QStringLiteral("SELECT '%1' AS n").arg(QString(10000, QChar(u'a' + i % 26)));
+                // One entry per write, so the prunes fall at the same places on every run.
                 almacen.record(e);
+                almacen.flush();
             }
-            almacen.flush();
         }
-        // 188 entries of 10 KB are left; the pages of the 256 deleted before them are not kept.
+        // 188 entries of 10 KB (and their words) are left, 2.9 MB; the file that held the
+        // 512 of the last prune and kept their pages was 4.8 MB.
         const qint64 tamano = QFileInfo(ruta).size();
-        QVERIFY2(tamano < 2'600'000, qPrintable(QString::number(tamano)));
+        QVERIFY2(tamano < 3'500'000, qPrintable(QString::number(tamano)));
     }
 
     // A file deleted or replaced while the program runs: the next entries go to a new
