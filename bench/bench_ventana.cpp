@@ -1,13 +1,18 @@
 // The window while a large result fills: a grid on the program's model, a 10 ms timer
 // that notes the longest gap between its ticks, and how long a cancel takes until the
-// connection answers "SELECT 1" again (during SLEEP(60) and during the fill).
+// connection answers "SELECT 1" again (during SLEEP(60) and during the fill). Then
+// Ctrl+C on the whole first column: how long it takes, the longest gap meanwhile, the
+// memory it holds and gives back, and how soon a cancel ends it.
 // Connection from TARVENIX_MYSQL_* variables; the SQL as the first argument.
 #include "ConexionPruebas.h"
+#include "Memoria.h"
+#include "query/CopiaRejilla.h"
 #include "platform/db/QueryModel.h"
 #include "platform/grid/ResultGrid.h"
 #include "platform/db/mysql/MySqlQuery.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -92,6 +97,37 @@ int main(int argc, char **argv)
     const qint64 todas = reloj.elapsed();
     tic.stop();
 
+    // Ctrl+C on the first column, as a click on its title selects it.
+    const QItemSelection columna(modelo.index(0, 0), modelo.index(modelo.rowCount() - 1, 0));
+    const auto copiar = [&](bool cancelarla) {
+        CopiaRejilla *copia = CopiaRejilla::empezar(nullptr, &modelo, columna, false);
+        if (!copia)
+            return qint64(0);
+        bool fin = false;
+        QObject::connect(copia, &QObject::destroyed, [&] { fin = true; });
+        QElapsedTimer espera;
+        espera.start();
+        if (cancelarla) {
+            esperar([&] { return espera.elapsed() >= 200 || fin; });
+            espera.restart();
+            copia->cancelar();
+        }
+        esperar([&] { return fin; });
+        return espera.elapsed();
+    };
+    const qint64 antesKb = memoriaKb("VmRSS");
+    reiniciarPico();
+    peorHueco = 0;
+    entreTicks.start();
+    tic.start(10);
+    const qint64 copiaMs = copiar(false);
+    tic.stop();
+    const qint64 huecoCopia = peorHueco;
+    const qint64 picoCopiaKb = memoriaKb("VmHWM") - antesKb;
+    QApplication::clipboard()->clear();
+    const qint64 despuesKb = memoriaKb("VmRSS") - antesKb;
+    const qint64 cancelarCopia = copiar(true);
+
     // Cancel during SLEEP(60) and during the fill.
     consulta.sql = {QStringLiteral("SELECT SLEEP(60)")};
     consulta.open();
@@ -107,8 +143,11 @@ int main(int argc, char **argv)
     const qint64 cancelLlenado = cancelar(conexion, consulta);
 
     std::printf("primeras_ms=%lld todas_ms=%lld hueco_max_ms=%lld huecos_de_mas_de_50_ms=%d cancelar_sleep_ms=%lld "
-                "cancelar_llenado_ms=%lld\n",
+                "cancelar_llenado_ms=%lld copiar_columna_ms=%lld hueco_copiando_ms=%lld pico_copia_kb=%lld "
+                "resto_copia_kb=%lld cancelar_copia_ms=%lld\n",
                 static_cast<long long>(primeras), static_cast<long long>(todas), static_cast<long long>(peorHueco),
-                huecosLargos, static_cast<long long>(cancelSleep), static_cast<long long>(cancelLlenado));
+                huecosLargos, static_cast<long long>(cancelSleep), static_cast<long long>(cancelLlenado),
+                static_cast<long long>(copiaMs), static_cast<long long>(huecoCopia), static_cast<long long>(picoCopiaKb),
+                static_cast<long long>(despuesKb), static_cast<long long>(cancelarCopia));
     return 0;
 }

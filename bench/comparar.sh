@@ -110,6 +110,11 @@ for n in $ventana; do
   fila "$n filas: hueco mayor entre dos ticks de 10 ms (objetivo: <= 33)" "$(campo ventana hueco_max_ms)" ms
   fila "$n filas: cancelar durante SLEEP(60) hasta SELECT 1 (objetivo: <= 200)" "$(campo ventana cancelar_sleep_ms)" ms
   fila "$n filas: cancelar durante la carga hasta SELECT 1 (objetivo: <= 200)" "$(campo ventana cancelar_llenado_ms)" ms
+  fila "$n filas: Ctrl+C en la columna id, hasta el portapapeles" "$(campo ventana copiar_columna_ms)" ms
+  fila "$n filas: hueco mayor mientras copia (objetivo: <= 50)" "$(campo ventana hueco_copiando_ms)" ms
+  fila "$n filas: memoria de la copia, pico" "$(kb_a_mb "$(campo ventana pico_copia_kb)")" MB
+  fila "$n filas: memoria de la copia tras vaciar el portapapeles" "$(kb_a_mb "$(campo ventana resto_copia_kb)")" MB
+  fila "$n filas: cancelar la copia hasta que acaba (objetivo: <= 50)" "$(campo ventana cancelar_copia_ms)" ms
 done
 
 echo "== ODBC (controlador MariaDB): las mismas filas de bench_filas"

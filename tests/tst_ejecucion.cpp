@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QHeaderView>
@@ -529,6 +530,38 @@ private slots:
         p.ventana->accion(QStringLiteral("actCopiarConCabeceras"))->trigger();
         QCOMPARE(QApplication::clipboard()->text(),
                  QStringLiteral("id\tnombre\tnota\n1\tuno\t\"texto largo\nen dos líneas\"\n2\t\t\n"));
+    }
+
+    // A whole column of a large result: Ctrl+C comes back at once, the text is written
+    // off the window thread with its progress in panel 1, Esc stops it and leaves the
+    // clipboard as it was; left alone, it ends with every row.
+    void copiarColumnaGrande()
+    {
+        Programa p;
+        QCOMPARE(conectar(Tipo::MySQL), QString());
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        QCOMPARE(ejecutar(QStringLiteral("SELECT seq, MD5(seq) AS h FROM seq_1_to_1000000")), QStringList());
+        ResultGrid *grid = p.ventana->grid();
+        QAction *cancelar = p.ventana->accion(QStringLiteral("actCancelar"));
+        QApplication::clipboard()->setText(QStringLiteral("antes"));
+        grid->selectColumn(1);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(p.ventana->panel(1).startsWith(QStringLiteral("Copiando… ")), qPrintable(p.ventana->panel(1)));
+        QVERIFY(cancelar->isEnabled());
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QTRY_COMPARE(p.ventana->panel(1), QStringLiteral("Copia cancelada"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("antes"));
+        QTRY_VERIFY(!cancelar->isEnabled());
+
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(p.ventana->panel(1), QStringLiteral("Copiados 1.000.000 registros"), 60000);
+        const QString texto = QApplication::clipboard()->text();
+        QCOMPARE(texto.count(u'\n'), 1000000);
+        QVERIFY(texto.startsWith(QStringLiteral("c4ca4238a0b923820dcc509a6f75849b\n")));
+        QVERIFY(texto.endsWith(QStringLiteral("\n%1\n").arg(QString::fromLatin1(
+            QCryptographicHash::hash("1000000", QCryptographicHash::Md5).toHex()))));
     }
 
     void contarSinResultadoNoMuestraNada()

@@ -21,7 +21,6 @@
 #include "platform/grid/ResultGrid.h"
 #include "query/BotonMemoDelegate.h"
 #include "query/Completado.h"
-#include "query/CopiaRejilla.h"
 #include "query/Ejecucion.h"
 #include "query/UnidadHistorial.h"
 #include "query/UnidadMostrarMemo.h"
@@ -30,7 +29,6 @@
 #include "templates/ComandosPlantillas.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -367,12 +365,13 @@ void TformMenuPrincipal::actualizarAcciones()
     const bool ocupado = m_modulo && m_modulo->ocupado();
     const bool llenando = m_ejecucion && m_ejecucion->llenando();
     const bool exportando = m_ejecucion && m_ejecucion->exportando();
+    const bool copiando = m_ejecucion && m_ejecucion->copiando();
     // Neither runs nor saves the text that is about to be replaced.
     const bool abriendo = m_carga && m_carga->loading();
     ui->actEjecutarSQL->setEnabled(ui->tab->currentWidget() == ui->tabSQL && !ocupado && !abriendo);
     ui->actGuardarSQL->setEnabled(!abriendo);
     ui->actDeshacerApertura->setEnabled(!abriendo && m_recuperacion && m_recuperacion->hayReemplazado());
-    ui->actCancelar->setEnabled(ocupado || exportando);
+    ui->actCancelar->setEnabled(ocupado || exportando || copiando);
     ui->actNumeroRegistros->setEnabled(!ocupado || llenando);
     for (QAction *accion : {ui->actConectar, ui->actDesconectar, ui->actMySQLNativoScript, ui->actSQLRolCrear,
                             ui->actSQLRolAsignarPriv, ui->actSQLInsertarRegistroTabla, ui->actSQLMySQLDescripcionTabla})
@@ -751,14 +750,14 @@ void TformMenuPrincipal::actExportarExecute()
 
 void TformMenuPrincipal::actCopiarExecute()
 {
-    QApplication::clipboard()->setText(
-        textoParaCopiar(ui->grid->model(), ui->grid->selectionModel()->selectedIndexes(), false));
+    m_ejecucion->copiar(this, qobject_cast<const QueryModel *>(ui->grid->model()), ui->grid->selectionModel()->selection(),
+                        false);
 }
 
 void TformMenuPrincipal::actCopiarConCabecerasExecute()
 {
-    QApplication::clipboard()->setText(
-        textoParaCopiar(ui->grid->model(), ui->grid->selectionModel()->selectedIndexes(), true));
+    m_ejecucion->copiar(this, qobject_cast<const QueryModel *>(ui->grid->model()), ui->grid->selectionModel()->selection(),
+                        true);
 }
 
 void TformMenuPrincipal::actHistorialExecute()

@@ -1,47 +1,234 @@
 #include "CopiaRejilla.h"
 
-#include <QAbstractItemModel>
+#include "platform/db/Query.h"
+#include "platform/db/QueryModel.h"
+#include "platform/db/RowStore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
-#include <map>
-#include <set>
+#include <vector>
 
 namespace {
 
-QString celda(const QString &valor)
+// The selection cut into runs of rows that show the same selected columns.
+struct Tramos
 {
-    if (!valor.contains(u'\t') && !valor.contains(u'\n') && !valor.contains(u'\r') && !valor.contains(u'"'))
-        return valor;
-    QString doblado = valor;
+    std::vector<int> columnas; // the union of the selected columns, in order
+    struct Tramo
+    {
+        qint64 desde;
+        qint64 hasta; // one past the last row
+        std::vector<char> marcadas; // per entry of columnas
+    };
+    std::vector<Tramo> tramos;
+
+    Tramos(const QItemSelection &seleccion, qint64 filas)
+    {
+        std::vector<qint64> cortes;
+        for (const QItemSelectionRange &r : seleccion) {
+            if (!r.isValid() || r.top() >= filas)
+                continue;
+            for (int c = r.left(); c <= r.right(); ++c)
+                columnas.push_back(c);
+            cortes.push_back(r.top());
+            cortes.push_back(std::min<qint64>(r.bottom(), filas - 1) + 1);
+        }
+        std::sort(columnas.begin(), columnas.end());
+        columnas.erase(std::unique(columnas.begin(), columnas.end()), columnas.end());
+        std::sort(cortes.begin(), cortes.end());
+        cortes.erase(std::unique(cortes.begin(), cortes.end()), cortes.end());
+        for (size_t i = 0; i + 1 < cortes.size(); ++i) {
+            Tramo tramo{cortes[i], cortes[i + 1], std::vector<char>(columnas.size(), 0)};
+            bool alguna = false;
+            for (const QItemSelectionRange &r : seleccion) {
+                if (!r.isValid() || r.top() > tramo.desde || r.bottom() < tramo.desde)
+                    continue;
+                for (int c = r.left(); c <= r.right(); ++c)
+                    tramo.marcadas[size_t(std::lower_bound(columnas.begin(), columnas.end(), c) - columnas.begin())] = 1;
+                alguna = true;
+            }
+            if (alguna)
+                tramos.push_back(std::move(tramo));
+        }
+    }
+
+    qint64 filas() const
+    {
+        qint64 n = 0;
+        for (const Tramo &t : tramos)
+            n += t.hasta - t.desde;
+        return n;
+    }
+
+    qint64 celdas() const
+    {
+        qint64 n = 0;
+        for (const Tramo &t : tramos)
+            n += (t.hasta - t.desde) * std::count(t.marcadas.begin(), t.marcadas.end(), 1);
+        return n;
+    }
+
+    // The size of the text, from the selected cells of rows spread over the selection.
+    qint64 bytesAprox(const RowStore &filas) const
+    {
+        constexpr int kMuestras = 256;
+        const qint64 total = this->filas();
+        qint64 bytes = 0;
+        qint64 vistas = 0;
+        for (const Tramo &t : tramos) {
+            const qint64 paso = std::max<qint64>(1, total / kMuestras);
+            for (qint64 f = t.desde; f < t.hasta; f += paso, ++vistas) {
+                for (size_t i = 0; i < columnas.size(); ++i)
+                    bytes += 1 + (t.marcadas[i] ? filas.cell(f, columnas[i]).bytes.size() : 0);
+            }
+        }
+        return vistas > 0 ? qint64(double(bytes) / double(vistas) * double(total)) : 0;
+    }
+};
+
+bool esAscii(QByteArrayView bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return (uchar(c) & 0x80) == 0; });
+}
+
+void anadirCelda(QString &texto, QByteArrayView valor)
+{
+    const bool comillas = std::any_of(valor.begin(), valor.end(),
+                                      [](char c) { return c == '\t' || c == '\n' || c == '\r' || c == '"'; });
+    if (!comillas) {
+        if (esAscii(valor))
+            texto.append(QLatin1StringView(valor.data(), valor.size()));
+        else
+            texto.append(QString::fromUtf8(valor));
+        return;
+    }
+    QString doblado = QString::fromUtf8(valor);
     doblado.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + doblado + u'"';
+    texto.append(u'"').append(doblado).append(u'"');
+}
+
+void anadirCelda(QString &texto, const QString &valor)
+{
+    const QByteArray bytes = valor.toUtf8();
+    anadirCelda(texto, QByteArrayView(bytes));
 }
 
 } // namespace
 
-QString textoParaCopiar(const QAbstractItemModel *modelo, QModelIndexList seleccion, bool cabeceras)
+QString textoParaCopiar(const RowStore &filas, const QStringList &nombres, const QItemSelection &seleccion,
+                        bool cabeceras, const std::atomic<bool> *parar, const std::function<void(qint64)> &progreso)
 {
-    if (!modelo || seleccion.isEmpty())
+    const Tramos partes(seleccion, filas.rowCount());
+    if (partes.tramos.empty())
         return {};
-    // Every selected row shows the same columns, the union of those selected.
-    std::set<int> columnas;
-    std::map<int, std::set<int>> filas;
-    for (const QModelIndex &i : seleccion) {
-        columnas.insert(i.column());
-        filas[i.row()].insert(i.column());
-    }
-    QStringList lineas;
+    QString texto;
     if (cabeceras) {
-        QStringList nombres;
-        for (int c : columnas)
-            nombres << celda(modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
-        lineas << nombres.join(u'\t');
+        for (size_t i = 0; i < partes.columnas.size(); ++i) {
+            if (i > 0)
+                texto.append(u'\t');
+            anadirCelda(texto, nombres.value(partes.columnas[i]));
+        }
+        texto.append(u'\n');
     }
-    for (const auto &[fila, seleccionadas] : filas) {
-        QStringList valores;
-        for (int c : columnas)
-            valores << (seleccionadas.count(c) ? celda(modelo->index(fila, c).data(Qt::EditRole).toString()) : QString());
-        lineas << valores.join(u'\t');
+    qint64 hechas = 0;
+    for (const Tramos::Tramo &tramo : partes.tramos) {
+        RowStore::Reader lector(filas, tramo.desde);
+        while (lector.row() + 1 < tramo.hasta && lector.next()) {
+            for (size_t i = 0; i < partes.columnas.size(); ++i) {
+                if (i > 0)
+                    texto.append(u'\t');
+                const RowStore::Cell &celda = lector[partes.columnas[i]];
+                if (tramo.marcadas[i] && !celda.null)
+                    anadirCelda(texto, celda.bytes);
+            }
+            texto.append(u'\n');
+            if (++hechas % 4096 == 0) {
+                if (parar && parar->load(std::memory_order_relaxed))
+                    return {};
+                if (progreso)
+                    progreso(hechas);
+            }
+        }
     }
-    return lineas.join(u'\n') + u'\n';
+    return texto;
+}
+
+CopiaRejilla *CopiaRejilla::empezar(QWidget *ventana, const QueryModel *modelo, const QItemSelection &seleccion,
+                                    bool cabeceras)
+{
+    const std::shared_ptr<const RowStore> almacen = modelo ? modelo->query()->store() : nullptr;
+    if (!almacen)
+        return nullptr;
+    // Only the rows the grid shows: a result still arriving has more in its store.
+    const Tramos partes(seleccion, std::min<qint64>(almacen->rowCount(), modelo->rowCount()));
+    if (partes.tramos.empty())
+        return nullptr;
+    QStringList nombres;
+    for (int c = 0; c < modelo->columnCount(); ++c)
+        nombres << modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    const qint64 celdas = partes.celdas();
+    if (celdas <= kCeldasEnElActo) {
+        QApplication::clipboard()->setText(textoParaCopiar(*almacen, nombres, seleccion, cabeceras));
+        return nullptr;
+    }
+    const qint64 bytes = partes.bytesAprox(*almacen);
+    if (bytes > kBytesPregunta) {
+        QMessageBox pregunta(QMessageBox::Question, ventana ? ventana->windowTitle() : QString(),
+                             QStringLiteral("La selección ocupa unos %1 de texto: copiarla lleva tiempo y memoria.\n"
+                                            "¿Copiarla al portapapeles?")
+                                 .arg(QLocale().formattedDataSize(bytes)),
+                             QMessageBox::NoButton, ventana);
+        QPushButton *copiar = pregunta.addButton(QStringLiteral("Copiar"), QMessageBox::AcceptRole);
+        pregunta.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+        pregunta.setDefaultButton(copiar);
+        pregunta.exec();
+        if (pregunta.clickedButton() != copiar)
+            return nullptr;
+    }
+    return new CopiaRejilla(almacen, nombres, seleccion, cabeceras, partes.filas());
+}
+
+CopiaRejilla::CopiaRejilla(std::shared_ptr<const RowStore> almacen, QStringList nombres, QItemSelection seleccion,
+                           bool cabeceras, qint64 filas)
+    : m_filas(filas)
+{
+    m_tarea.start([this, almacen = std::move(almacen), nombres = std::move(nombres), seleccion = std::move(seleccion),
+                   cabeceras](const BackgroundTask::Context &contexto) {
+        QElapsedTimer reloj;
+        reloj.start();
+        const auto avisar = [&](qint64 hechas) {
+            // Often enough to see it move, seldom enough not to load the window.
+            if (reloj.elapsed() < 100)
+                return;
+            reloj.restart();
+            contexto.reply([this, hechas] { emit progreso(hechas, m_filas); });
+        };
+        QString texto = textoParaCopiar(*almacen, nombres, seleccion, cabeceras, &contexto.cancelFlag(), avisar);
+        if (contexto.cancelled()) {
+            contexto.reply([this] {
+                emit cancelada();
+                deleteLater();
+            });
+            return;
+        }
+        contexto.reply([this, texto = std::move(texto)]() mutable {
+            // The clipboard holds the one copy of the text from here on.
+            QApplication::clipboard()->setText(std::exchange(texto, QString()));
+            emit terminada(m_filas);
+            deleteLater();
+        });
+    });
+}
+
+CopiaRejilla::~CopiaRejilla() = default;
+
+void CopiaRejilla::cancelar()
+{
+    m_tarea.cancel();
 }

@@ -1,5 +1,6 @@
 #include "Ejecucion.h"
 
+#include "CopiaRejilla.h"
 #include "Exportacion.h"
 #include "Sentencias.h"
 #include "connection/UnidadModuloDatos.h"
@@ -208,6 +209,8 @@ void Ejecucion::cancelar()
 {
     if (m_exportacion)
         m_exportacion->cancelar();
+    if (m_copia)
+        m_copia->cancelar();
     m_modulo->cancelar();
 }
 
@@ -257,5 +260,28 @@ void Ejecucion::exportar(QWidget *ventana, QueryModel *rejilla)
         Mensajes::mostrarError(mensaje);
     });
     connect(exportacion, &QObject::destroyed, this, [this] { emit estadoCambiado(); });
+    emit estadoCambiado();
+}
+
+void Ejecucion::copiar(QWidget *ventana, const QueryModel *rejilla, const QItemSelection &seleccion, bool cabeceras)
+{
+    // One copy at a time: a second Ctrl+C replaces the first.
+    if (m_copia)
+        m_copia->cancelar();
+    CopiaRejilla *copia = CopiaRejilla::empezar(ventana, rejilla, seleccion, cabeceras);
+    if (!copia)
+        return;
+    // Goes with this object: its thread is stopped and waited for, never left behind.
+    copia->setParent(this);
+    m_copia = copia;
+    connect(copia, &CopiaRejilla::progreso, this, [this](qint64 hechas, qint64 filas) {
+        emit panel(QStringLiteral("Copiando… %1 de %2 registros").arg(numero(hechas), numero(filas)));
+    });
+    connect(copia, &CopiaRejilla::terminada, this, [this](qint64 filas) {
+        emit panel(QStringLiteral("Copiados %1 registros").arg(numero(filas)));
+    });
+    connect(copia, &CopiaRejilla::cancelada, this, [this] { emit panel(QStringLiteral("Copia cancelada")); });
+    connect(copia, &QObject::destroyed, this, [this] { emit estadoCambiado(); });
+    emit panel(QStringLiteral("Copiando… 0 de %1 registros").arg(numero(copia->filas())));
     emit estadoCambiado();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QItemSelection>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -8,6 +9,7 @@
 
 #include <functional>
 
+class CopiaRejilla;
 class Exportacion;
 class Query;
 class QueryModel;
@@ -30,12 +32,16 @@ public:
     void contarRegistros();
     // Asks where to export the result the grid shows and starts writing it.
     void exportar(QWidget *ventana, QueryModel *rejilla);
-    // Stops the statement and the export that run.
+    // Copies the cells selected in the grid to the clipboard, the large ones off the
+    // window thread.
+    void copiar(QWidget *ventana, const QueryModel *rejilla, const QItemSelection &seleccion, bool cabeceras);
+    // Stops the statement, the export and the copy that run.
     void cancelar();
 
     // A statement sent by ejecutarSQL() has not ended.
     bool ejecutando() const { return !m_enCurso.isEmpty(); }
     bool exportando() const { return !m_exportacion.isNull(); }
+    bool copiando() const { return !m_copia.isNull(); }
     // A result of the current kind is still arriving.
     bool llenando() const;
 
@@ -74,4 +80,5 @@ private:
     bool m_contarAlTerminar = false;
     bool m_restablecida = false;
     QPointer<Exportacion> m_exportacion;
+    QPointer<CopiaRejilla> m_copia;
 };
