@@ -6,6 +6,8 @@
 #include "comun/Entorno.h"
 
 #include "app/Recuperacion.h"
+#include "app/UnidadTextosRecuperados.h"
+#include "ui_UnidadTextosRecuperados.h"
 #include "platform/RecoveryStore.h"
 #include "platform/editor/SqlEditor.h"
 
@@ -15,6 +17,11 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QListWidget>
+#include <QLockFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QUuid>
 
 #include <sys/stat.h>
 
@@ -28,6 +35,35 @@ RecoveryStore::Texts textos(const QByteArray &editor, const QByteArray &ultima =
     t.line = 1;
     t.index = 2;
     return t;
+}
+
+// The copy an instance killed with kill -9 leaves: its file, and its lock file naming a
+// process that is gone. Older copies are written with older times.
+QString copiaDeInstanciaMuerta(const QString &carpeta, const QByteArray &editor, int minutosAtras)
+{
+    QDir().mkpath(carpeta);
+    const QString ruta = QDir(carpeta).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                + QStringLiteral(".recuperacion"));
+    Ayudas::escribirBytes(ruta, RecoveryStore::encode(textos(editor)));
+    QFile fichero(ruta);
+    fichero.open(QIODevice::ReadWrite);
+    fichero.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutosAtras), QFileDevice::FileModificationTime);
+    fichero.close();
+    // A lock file as this process writes it, with the number of a process that ended.
+    QByteArray cerrojo;
+    {
+        QLockFile propio(ruta + QStringLiteral(".lock"));
+        propio.lock();
+        cerrojo = Ayudas::leerBytes(ruta + QStringLiteral(".lock"));
+    }
+    QProcess muerto;
+    muerto.start(QStringLiteral("true"));
+    muerto.waitForStarted();
+    const qint64 pid = muerto.processId();
+    muerto.waitForFinished();
+    cerrojo.replace(0, cerrojo.indexOf('\n'), QByteArray::number(pid));
+    Ayudas::escribirBytes(ruta + QStringLiteral(".lock"), cerrojo);
+    return ruta;
 }
 
 } // namespace
@@ -217,6 +253,84 @@ private slots:
         QVERIFY(p.ventana->close());
         QCOMPARE(Ayudas::leerBytes(destino), QByteArray("SELECT 'a_otro_sitio'"));
         disco.reset();
+    }
+
+    // Three instances killed: the next start takes over the newest copy and offers the
+    // other two; one is added to the editor, after its text, the other discarded, and
+    // the next start finds both texts in the editor and nothing left on offer.
+    void copiasDeOtrasInstanciasSeOfrecen()
+    {
+        const QString carpeta = TformMenuPrincipal::carpetaRecuperacion();
+        QDir(carpeta).removeRecursively();
+        copiaDeInstanciaMuerta(carpeta, "SELECT 'la más nueva'", 1);
+        const QString media = copiaDeInstanciaMuerta(carpeta, "SELECT 'la de en medio'\r\nFROM t", 5);
+        const QString vieja = copiaDeInstanciaMuerta(carpeta, "SELECT 'la más vieja'", 9);
+        copiaDeInstanciaMuerta(carpeta, "", 12); // nothing of the user's: not offered, removed
+        {
+            Programa p(true);
+            SqlEditor *editor = p.ventana->txtSQL();
+            QCOMPARE(editor->bytes(), QByteArrayView("SELECT 'la más nueva'"));
+            QAction *ofrecidos = p.ventana->accion(QStringLiteral("actTextosRecuperados"));
+            QVERIFY(ofrecidos->isEnabled());
+            QCOMPARE(ofrecidos->text(), QStringLiteral("Textos &recuperados (2)…"));
+            QCOMPARE(p.ventana->panel(0), QStringLiteral("Otras sesiones dejaron 2 textos sin abrir: SQL ▸ Textos recuperados"));
+
+            ofrecidos->trigger();
+            auto *lista = p.ventana->findChild<TformTextosRecuperados *>();
+            QVERIFY(lista);
+            QCOMPARE(lista->ui->lista->count(), 2);
+            QVERIFY(lista->ui->lista->item(0)->text().contains(QStringLiteral("SELECT 'la de en medio'")));
+            QCOMPARE(lista->ui->vista->toPlainText(), QStringLiteral("SELECT 'la de en medio'\nFROM t"));
+            QTest::mouseClick(lista->ui->bAnadir, Qt::LeftButton);
+            QCOMPARE(editor->bytes(), QByteArrayView("SELECT 'la más nueva'\r\n\r\nSELECT 'la de en medio'\r\nFROM t"));
+            int linea = 0, columna = 0;
+            editor->getCursorPosition(&linea, &columna);
+            QCOMPARE(linea, 2);
+            QVERIFY(!QFileInfo::exists(media));
+            QCOMPARE(ofrecidos->text(), QStringLiteral("Textos &recuperados (1)…"));
+
+            // Discarding asks first; Cancelar keeps it.
+            Ayudas::alAbrirseModal([](QWidget *w) {
+                auto *caja = qobject_cast<QMessageBox *>(w);
+                for (QAbstractButton *b : caja->buttons())
+                    if (b->text() == QStringLiteral("Cancelar"))
+                        b->click();
+            });
+            QTest::mouseClick(lista->ui->bDescartar, Qt::LeftButton);
+            QVERIFY(QFileInfo::exists(vieja));
+            Ayudas::alAbrirseModal([](QWidget *w) {
+                auto *caja = qobject_cast<QMessageBox *>(w);
+                for (QAbstractButton *b : caja->buttons())
+                    if (b->text() == QStringLiteral("Descartar"))
+                        b->click();
+            });
+            QTest::mouseClick(lista->ui->bDescartar, Qt::LeftButton);
+            QVERIFY(!QFileInfo::exists(vieja));
+            QCOMPARE(lista->ui->lista->count(), 0);
+            QVERIFY(!ofrecidos->isEnabled());
+            p.ventana->close();
+        }
+        Programa p(true);
+        QCOMPARE(p.ventana->txtSQL()->bytes(), QByteArrayView("SELECT 'la más nueva'\r\n\r\nSELECT 'la de en medio'\r\nFROM t"));
+        QVERIFY(!p.ventana->accion(QStringLiteral("actTextosRecuperados"))->isEnabled());
+        QCOMPARE(QDir(carpeta).entryList({QStringLiteral("*.recuperacion")}).size(), 1);
+    }
+
+    // An offered copy another instance takes over in the meantime is not added twice.
+    void copiaTomadaPorOtraInstancia()
+    {
+        const QString carpeta = m_dir.filePath(QStringLiteral("tomada"));
+        copiaDeInstanciaMuerta(carpeta, "SELECT 'de una'", 1);
+        const QString otra = copiaDeInstanciaMuerta(carpeta, "SELECT 'de otra'", 5);
+        RecoveryStore esta(carpeta);
+        QCOMPARE(esta.recover(nullptr)->editor, QByteArray("SELECT 'de una'"));
+        const QList<RecoveryStore::Orphan> ofrecidas = esta.orphans();
+        QCOMPARE(ofrecidas.size(), 1);
+        QCOMPARE(ofrecidas[0].path, otra);
+        RecoveryStore segunda(carpeta);
+        QCOMPARE(segunda.recover(nullptr)->editor, QByteArray("SELECT 'de otra'"));
+        QVERIFY(!esta.claim(otra));
+        QVERIFY(esta.orphans().isEmpty());
     }
 
     // The window gives back at start what the editor held when the program last ended.

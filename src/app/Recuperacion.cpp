@@ -143,6 +143,47 @@ void Recuperacion::terminar()
     m_almacen.flush();
 }
 
+QString Recuperacion::anadirHuerfano(const QString &ruta)
+{
+    if (m_editor->isReadOnly())
+        return QStringLiteral("El editor está abriendo un fichero: añada el texto cuando termine.");
+    const std::optional<RecoveryStore::Orphan> huerfano = m_almacen.claim(ruta);
+    if (!huerfano)
+        return QStringLiteral("Ese texto ya no está: otra sesión del programa lo ha recuperado o se ha borrado.");
+    QByteArray texto;
+    if (largo(m_editor) > 0) {
+        // Its own block: F9 in it runs its statement, not the one above.
+        const QByteArray salto = m_editor->eolMode() == QsciScintilla::EolWindows ? "\r\n"
+                                 : m_editor->eolMode() == QsciScintilla::EolMac   ? "\r"
+                                                                                   : "\n";
+        const char ultimo = m_editor->bytesAt(largo(m_editor) - 1, 1).at(0);
+        texto = (ultimo == '\n' || ultimo == '\r' ? salto : salto + salto);
+    }
+    const qsizetype inicio = largo(m_editor) + texto.size();
+    texto += huerfano->text;
+    m_editor->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, static_cast<unsigned long>(texto.size()), texto.constData());
+    const int linea = int(m_editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, static_cast<unsigned long>(inicio)));
+    m_editor->setCursorPosition(std::max(0, linea), 0);
+    m_editor->ensureLineVisible(std::max(0, linea));
+    // Its file goes only once the editor's copy holds the text.
+    terminar();
+    if (m_almacen.behind()) {
+        m_almacen.release(ruta);
+        return QStringLiteral("El texto está en el editor, pero su copia no se pudo escribir: se conserva también la "
+                              "copia de la otra sesión.");
+    }
+    m_almacen.drop(ruta);
+    return {};
+}
+
+QString Recuperacion::descartarHuerfano(const QString &ruta)
+{
+    if (!m_almacen.claim(ruta))
+        return QStringLiteral("Ese texto ya no está: otra sesión del programa lo ha recuperado o se ha borrado.");
+    m_almacen.drop(ruta);
+    return {};
+}
+
 void Recuperacion::apartarReemplazado()
 {
     // The editor keeps its text, read-only, while the new file loads: it is copied now.

@@ -31,6 +31,15 @@ public:
     bool sinCopia() const { return m_almacen.behind(); }
     QString carpeta() const;
 
+    // Texts other instances left and none holds now, newest first.
+    QList<RecoveryStore::Orphan> huerfanos() const { return m_almacen.orphans(); }
+    // Adds an orphan's text at the end of the editor, after a blank line, with the caret
+    // at its start; its file goes once the editor's copy holds it. What went wrong, or
+    // empty text.
+    QString anadirHuerfano(const QString &ruta);
+    // Removes an orphan's file; what went wrong, or empty text.
+    QString descartarHuerfano(const QString &ruta);
+
     // Opening a large file replaces the editor's whole document: its text is kept here
     // first, and given back by restaurarReemplazado().
     void apartarReemplazado();

@@ -6,6 +6,8 @@
 #include "Recuperacion.h"
 #include "UnidadAcercaDe.h"
 #include "UnidadBuscar.h"
+#include "UnidadTextosRecuperados.h"
+#include "ui_UnidadTextosRecuperados.h"
 #include "connection/Historial.h"
 #include "connection/UnidadModuloDatos.h"
 #include "connection/UnidadPeticionUsuario.h"
@@ -291,6 +293,7 @@ void TformMenuPrincipal::enlazarAcciones()
         {ui->actCopiar, &TformMenuPrincipal::actCopiarExecute},
         {ui->actCopiarConCabeceras, &TformMenuPrincipal::actCopiarConCabecerasExecute},
         {ui->actHistorial, &TformMenuPrincipal::actHistorialExecute},
+        {ui->actTextosRecuperados, &TformMenuPrincipal::actTextosRecuperadosExecute},
         {ui->actBuscar, &TformMenuPrincipal::actBuscarExecute},
         {ui->actBuscarSiguiente, &TformMenuPrincipal::actBuscarSiguienteExecute},
         {ui->actReemplazar, &TformMenuPrincipal::actReemplazarExecute},
@@ -576,6 +579,34 @@ void TformMenuPrincipal::FormCreate()
     }
     // The editor's text as it was when the program last ended, however it ended.
     m_avisoRecuperacion = m_recuperacion->restaurar(path);
+    // The texts other instances left stay on offer until each is added or discarded.
+    const qsizetype cuantos = m_recuperacion->huerfanos().size();
+    ofrecerTextosRecuperados(cuantos);
+    if (cuantos > 0)
+        ponerPanel(0, cuantos == 1 ? QStringLiteral("Otra sesión dejó un texto sin abrir: SQL ▸ Textos recuperados")
+                                   : QStringLiteral("Otras sesiones dejaron %1 textos sin abrir: SQL ▸ Textos recuperados")
+                                         .arg(cuantos));
+}
+
+void TformMenuPrincipal::ofrecerTextosRecuperados(qsizetype cuantos)
+{
+    ui->actTextosRecuperados->setEnabled(cuantos > 0);
+    ui->actTextosRecuperados->setText(cuantos > 0 ? QStringLiteral("Textos &recuperados (%1)…").arg(cuantos)
+                                                  : QStringLiteral("Textos &recuperados…"));
+}
+
+void TformMenuPrincipal::actTextosRecuperadosExecute()
+{
+    if (!m_textosRecuperados) {
+        m_textosRecuperados = new TformTextosRecuperados(m_recuperacion, this);
+        m_textosRecuperados->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_textosRecuperados, &TformTextosRecuperados::cambiado, this,
+                [this] { ofrecerTextosRecuperados(m_textosRecuperados->ui->lista->count()); });
+    }
+    m_textosRecuperados->actualizar();
+    m_textosRecuperados->show();
+    m_textosRecuperados->raise();
+    m_textosRecuperados->activateWindow();
 }
 
 void TformMenuPrincipal::FormShow()

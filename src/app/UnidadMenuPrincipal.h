@@ -16,6 +16,7 @@ class SqlEditor;
 class Tmd;
 class TformBuscar;
 class TformHistorial;
+class TformTextosRecuperados;
 class TextLoader;
 struct AspectoVentana;
 struct LinkSecurity;
@@ -84,6 +85,7 @@ public:
     void actCopiarExecute();
     void actCopiarConCabecerasExecute();
     void actHistorialExecute();
+    void actTextosRecuperadosExecute();
     void actBuscarExecute();
     void actBuscarSiguienteExecute();
     void actReemplazarExecute();
@@ -112,6 +114,8 @@ private:
     bool guardarSQLComo();
     // Closing with text no copy holds: the user decides; false keeps the window open.
     bool salirSinCopia();
+    // The menu entry that offers the texts other instances left, with how many there are.
+    void ofrecerTextosRecuperados(qsizetype cuantos);
     void restaurarGeometria();
     void restaurarGeometriaAnterior();
     void mostrarBuscar(bool reemplazar);
@@ -135,6 +139,7 @@ private:
     QString m_sinCopia;
     QPointer<TformBuscar> m_buscar;
     QPointer<TformHistorial> m_historial;
+    QPointer<TformTextosRecuperados> m_textosRecuperados;
     QPointer<TextLoader> m_carga;
 };
 

@@ -153,6 +153,76 @@ std::optional<RecoveryStore::Texts> RecoveryStore::recover(QString *problem)
     return found;
 }
 
+namespace {
+
+// An orphan's text, read under its lock; nullopt for a file that cannot be read back
+// (left for recover() to set aside) and for one that holds nothing the user wrote.
+std::optional<RecoveryStore::Orphan> readOrphan(const QFileInfo &file)
+{
+    QFile in(file.absoluteFilePath());
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const std::optional<RecoveryStore::Texts> texts = RecoveryStore::decode(in.readAll());
+    if (!texts)
+        return std::nullopt;
+    RecoveryStore::Orphan orphan{file.absoluteFilePath(), file.lastModified(), texts->editor};
+    if (!texts->replaced.isEmpty())
+        orphan.text += (orphan.text.isEmpty() ? "" : "\n\n") + texts->replaced;
+    return orphan;
+}
+
+} // namespace
+
+QList<RecoveryStore::Orphan> RecoveryStore::orphans() const
+{
+    QList<Orphan> found;
+    const QFileInfoList files = QDir(m_folder).entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Time);
+    for (const QFileInfo &file : files) {
+        if (file.absoluteFilePath() == m_path || m_claimed.count(file.absoluteFilePath()))
+            continue;
+        QLockFile lock(file.absoluteFilePath() + QStringLiteral(".lock"));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue;
+        const std::optional<Orphan> orphan = readOrphan(file);
+        if (orphan && orphan->text.isEmpty())
+            QFile::remove(file.absoluteFilePath());
+        else if (orphan)
+            found << *orphan;
+    }
+    return found;
+}
+
+std::optional<RecoveryStore::Orphan> RecoveryStore::claim(const QString &path)
+{
+    if (path == m_path)
+        return std::nullopt;
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    if (!m_claimed.count(path) && !lock->tryLock(0))
+        return std::nullopt;
+    const std::optional<Orphan> orphan = readOrphan(QFileInfo(path));
+    if (!orphan)
+        return std::nullopt; // the lock goes with it
+    if (!m_claimed.count(path))
+        m_claimed[path] = std::move(lock);
+    return orphan;
+}
+
+void RecoveryStore::drop(const QString &path)
+{
+    const auto held = m_claimed.find(path);
+    if (held == m_claimed.end())
+        return;
+    QFile::remove(path);
+    m_claimed.erase(held);
+}
+
+void RecoveryStore::release(const QString &path)
+{
+    m_claimed.erase(path);
+}
+
 void RecoveryStore::save(Texts texts)
 {
     {

@@ -3,11 +3,14 @@
 #include "Async.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
 
 #include <condition_variable>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -38,6 +41,23 @@ public:
     // version) is set aside and *problem says so.
     std::optional<Texts> recover(QString *problem);
 
+    // A copy no running instance holds, left by an instance that ended, besides the one
+    // recover() took over.
+    struct Orphan
+    {
+        QString path;
+        QDateTime saved;
+        QByteArray text; // the editor's text, and what an opened file replaced after it
+    };
+    // Newest first. Copies with no text of the user's are removed on the way.
+    QList<Orphan> orphans() const;
+    // Holds an orphan so no instance that starts takes it over, and reads it again;
+    // nullopt when a running instance holds it now or it is gone.
+    std::optional<Orphan> claim(const QString &path);
+    // Removes a claimed orphan, or lets it go for good.
+    void drop(const QString &path);
+    void release(const QString &path);
+
     // Writes texts in the background (encoded there too: the caller's thread only hands
     // them over); a newer save replaces one not yet written.
     void save(Texts texts);
@@ -64,6 +84,7 @@ private:
     QString m_folder;
     QString m_path;
     std::unique_ptr<QLockFile> m_lock;
+    std::map<QString, std::unique_ptr<QLockFile>> m_claimed;
     // Lock rule: m_pending, m_writing, m_behind and m_stop are read and written under m_mutex.
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
