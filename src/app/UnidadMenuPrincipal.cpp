@@ -482,6 +482,9 @@ void TformMenuPrincipal::setVisible(bool visible)
         const QString aviso = std::exchange(m_avisoRecuperacion, QString());
         QTimer::singleShot(0, this, [aviso] { Mensajes::mostrarInformacion(aviso); });
     }
+    // The texts other instances left are put in front of the user once, beside the window.
+    if (visible && std::exchange(m_ofrecerRecuperados, false))
+        QTimer::singleShot(0, this, [this] { Mensajes::proteger([this] { actTextosRecuperadosExecute(); }); });
     if (visible && m_separadorGuardado > 0) {
         const int total = ui->Splitter1->height();
         ui->Splitter1->setSizes({m_separadorGuardado, std::max(40, total - m_separadorGuardado)});
@@ -582,6 +585,7 @@ void TformMenuPrincipal::FormCreate()
     // The texts other instances left stay on offer until each is added or discarded.
     const qsizetype cuantos = m_recuperacion->huerfanos().size();
     ofrecerTextosRecuperados(cuantos);
+    m_ofrecerRecuperados = cuantos > 0;
     if (cuantos > 0)
         ponerPanel(0, cuantos == 1 ? QStringLiteral("Otra sesión dejó un texto sin abrir: SQL ▸ Textos recuperados")
                                    : QStringLiteral("Otras sesiones dejaron %1 textos sin abrir: SQL ▸ Textos recuperados")

@@ -135,6 +135,7 @@ private:
     ComandosPlantillas *m_plantillas = nullptr;
     Recuperacion *m_recuperacion = nullptr;
     QString m_avisoRecuperacion;
+    bool m_ofrecerRecuperados = false;
     // Why the editor's text has no copy on disk now; panel 0 shows it until it has.
     QString m_sinCopia;
     QPointer<TformBuscar> m_buscar;

@@ -23,7 +23,7 @@ QString titulo(const RecoveryStore::Orphan &huerfano)
         primera = texto.simplified();
     const qsizetype lineas = huerfano.text.count('\n') + 1;
     return QStringLiteral("%1 · %2 · %3")
-        .arg(QLocale().toString(huerfano.saved, QLocale::ShortFormat),
+        .arg(QLocale(QLocale::Spanish, QLocale::Spain).toString(huerfano.saved, QStringLiteral("dd/MM/yyyy HH:mm")),
              lineas == 1 ? QStringLiteral("1 línea") : QStringLiteral("%1 líneas").arg(lineas), primera.left(80));
 }
 

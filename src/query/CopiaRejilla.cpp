@@ -182,7 +182,7 @@ CopiaRejilla *CopiaRejilla::empezar(QWidget *ventana, const QueryModel *modelo, 
         QMessageBox pregunta(QMessageBox::Question, ventana ? ventana->windowTitle() : QString(),
                              QStringLiteral("La selección ocupa unos %1 de texto: copiarla lleva tiempo y memoria.\n"
                                             "¿Copiarla al portapapeles?")
-                                 .arg(QLocale().formattedDataSize(bytes)),
+                                 .arg(QLocale(QLocale::Spanish, QLocale::Spain).formattedDataSize(bytes)),
                              QMessageBox::NoButton, ventana);
         QPushButton *copiar = pregunta.addButton(QStringLiteral("Copiar"), QMessageBox::AcceptRole);
         pregunta.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
