@@ -290,20 +290,17 @@ private slots:
             QCOMPARE(ofrecidos->text(), QStringLiteral("Textos &recuperados (1)…"));
 
             // Discarding asks first; Cancelar keeps it.
-            Ayudas::alAbrirseModal([](QWidget *w) {
-                auto *caja = qobject_cast<QMessageBox *>(w);
-                for (QAbstractButton *b : caja->buttons())
-                    if (b->text() == QStringLiteral("Cancelar"))
-                        b->click();
-            });
+            const auto responder = [](const QString &boton) {
+                Ayudas::alAbrirseModal([boton](QWidget *w) {
+                    for (QAbstractButton *b : qobject_cast<QMessageBox *>(w)->buttons())
+                        if (b->text() == boton)
+                            b->click();
+                });
+            };
+            responder(QStringLiteral("Cancelar"));
             QTest::mouseClick(lista->ui->bDescartar, Qt::LeftButton);
             QVERIFY(QFileInfo::exists(vieja));
-            Ayudas::alAbrirseModal([](QWidget *w) {
-                auto *caja = qobject_cast<QMessageBox *>(w);
-                for (QAbstractButton *b : caja->buttons())
-                    if (b->text() == QStringLiteral("Descartar"))
-                        b->click();
-            });
+            responder(QStringLiteral("Descartar"));
             QTest::mouseClick(lista->ui->bDescartar, Qt::LeftButton);
             QVERIFY(!QFileInfo::exists(vieja));
             QCOMPARE(lista->ui->lista->count(), 0);
