@@ -265,9 +265,11 @@ void Ejecucion::exportar(QWidget *ventana, QueryModel *rejilla)
 
 void Ejecucion::copiar(QWidget *ventana, const QueryModel *rejilla, const QItemSelection &seleccion, bool cabeceras)
 {
-    // One copy at a time: a second Ctrl+C replaces the first.
-    if (m_copia)
+    // One copy at a time: a second Ctrl+C replaces the first, which says nothing more.
+    if (m_copia) {
+        disconnect(m_copia, nullptr, this, nullptr);
         m_copia->cancelar();
+    }
     CopiaRejilla *copia = CopiaRejilla::empezar(ventana, rejilla, seleccion, cabeceras);
     if (!copia)
         return;
