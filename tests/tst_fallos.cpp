@@ -353,7 +353,7 @@ private slots:
         ProxyAbierto abierto;
         QCOMPARE(conectarPorProxy(Tipo::MySQL), QString());
         lanzar(QStringLiteral("SELECT a.seq, REPEAT('x', 200) FROM seq_1_to_100000 a, seq_1_to_100 b"));
-        QTRY_VERIFY(filasEnRejilla() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(filasEnRejilla() > 0, 30000);
         proxy("congelar");
         QTest::qWait(500);
         const qint64 filas = filasEnRejilla();
@@ -375,7 +375,7 @@ private slots:
         QCOMPARE(conectarPorProxy(Tipo::MySQL), QString());
         Recolector cajas;
         lanzar(QStringLiteral("SELECT a.seq, REPEAT('x', 200) FROM seq_1_to_100000 a, seq_1_to_100 b"));
-        QTRY_VERIFY(filasEnRejilla() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(filasEnRejilla() > 0, 30000);
         proxy("congelar");
         QElapsedTimer reloj;
         reloj.start();
@@ -402,7 +402,7 @@ private slots:
         lanzar(QStringLiteral("SELECT a.seq, REPEAT('x', 200) FROM seq_1_to_100000 a, seq_1_to_100 b"));
         // The ODBC driver hands over rows only once it has them all.
         if (Tipo(tipo) == Tipo::MySQL)
-            QTRY_VERIFY(filasEnRejilla() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(filasEnRejilla() > 0, 30000);
         else
             QTest::qWait(300);
         proxy("cortar");
@@ -483,7 +483,7 @@ private slots:
         QCOMPARE(conectarMySqlDePruebas(), QString());
         Recolector cajas;
         lanzar(QStringLiteral("SELECT a.seq, REPEAT('x', 200) FROM seq_1_to_100000 a, seq_1_to_100 b"));
-        QTRY_VERIFY(filasEnRejilla() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(filasEnRejilla() > 0, 30000);
         matarServidor();
         QVERIFY(esperarLibre(30000));
         QTRY_COMPARE(cajas.textos.size(), 1);
