@@ -96,7 +96,7 @@ class PruebaEjecucion : public QObject
     void prepararTabla()
     {
         for (const QString &s : QString::fromUtf8(kCrear).split(QStringLiteral(";\n")))
-            QCOMPARE(esperar(md->tiposMarcados().constFirst().tabla, false, s), QString());
+            QCOMPARE(esperar(md->marcadas().constFirst()->tabla(), false, s), QString());
     }
 
 private slots:

@@ -15,9 +15,8 @@
 #include "platform/Error.h"
 #include "platform/TextFile.h"
 #include "platform/db/QueryModel.h"
-#include "platform/db/mysql/MySqlConnection.h"
-#include "platform/db/oci/OciConnection.h"
-#include "platform/db/odbc/OdbcConnection.h"
+#include "connection/ConexionBD.h"
+#include "platform/db/Connection.h"
 #include "platform/editor/SqlEditor.h"
 #include "platform/editor/TextLoader.h"
 #include "platform/grid/ResultGrid.h"
@@ -354,13 +353,7 @@ void TformMenuPrincipal::aplicarAspecto(const AspectoVentana &aspecto)
     bSeparador->setVisible(aspecto.separador);
     bSQLOracle->setVisible(aspecto.botonOracle);
     bSQLMysql->setVisible(aspecto.botonMySQL);
-    // The editor highlights the words of the server it talks to.
-    SqlLexer::Dialect dialecto = SqlLexer::Dialect::Common;
-    if (m_modulo && aspecto.origenRejilla == m_modulo->dTablaNativoOracle)
-        dialecto = SqlLexer::Dialect::Oracle;
-    else if (m_modulo && aspecto.origenRejilla == m_modulo->dTablaNativoMySQL)
-        dialecto = SqlLexer::Dialect::MySql;
-    ui->txtSQL->setDialect(dialecto);
+    ui->txtSQL->setDialect(aspecto.dialecto);
 }
 
 void TformMenuPrincipal::actualizarAcciones()
@@ -654,9 +647,8 @@ void TformMenuPrincipal::actConectarExecute()
 
 void TformMenuPrincipal::actDesconectarExecute()
 {
-    m_modulo->bd->close();
-    m_modulo->bdNativoOracle->close();
-    m_modulo->bdNativoMySQL->close();
+    for (ConexionBD *conexion : m_modulo->conexiones())
+        conexion->conexion()->close();
 }
 
 void TformMenuPrincipal::actAbrirSQLExecute()

@@ -1,14 +1,9 @@
 #include "Historial.h"
 
+#include "ConexionBD.h"
 #include "UnidadModuloDatos.h"
 #include "platform/db/Query.h"
-#include "platform/db/mysql/MySqlConnection.h"
-#include "platform/db/mysql/MySqlQuery.h"
 #include "platform/db/mysql/MySqlScript.h"
-#include "platform/db/oci/OciConnection.h"
-#include "platform/db/oci/OciQuery.h"
-#include "platform/db/odbc/OdbcConnection.h"
-#include "platform/db/odbc/OdbcQuery.h"
 #include "settings/UnidadProcedimientos.h"
 
 #include <QFileInfo>
@@ -35,13 +30,11 @@ HistoryLimits limitesDelFichero()
 Historial::Historial(Tmd *modulo)
     : QObject(modulo), m_modulo(modulo), m_almacen(new HistoryStore(rutaFichero(), limitesDelFichero(), this))
 {
-    vigilar(modulo->tabla, modulo->bd);
-    vigilar(modulo->TC, modulo->bd);
-    vigilar(modulo->tablaNativoOracle, modulo->bdNativoOracle);
-    vigilar(modulo->tcNativoOracle, modulo->bdNativoOracle);
-    vigilar(modulo->tablaNativoMySQL, modulo->bdNativoMySQL);
-    vigilar(modulo->tcNativoMySQL, modulo->bdNativoMySQL);
-    vigilarScript(modulo->tNativoMySQLScript);
+    for (const ConexionBD *conexion : modulo->conexiones()) {
+        vigilar(conexion->tabla(), conexion);
+        vigilar(conexion->tc(), conexion);
+    }
+    vigilarScript(modulo->tNativoMySQLScript, modulo->conexionNativoMySQL);
 }
 
 QString Historial::rutaFichero()
@@ -49,40 +42,19 @@ QString Historial::rutaFichero()
     return QFileInfo(rutaFicheroIni()).absolutePath() + QStringLiteral("/historial.sqlite");
 }
 
-QString Historial::describir(const Connection *conexion) const
-{
-    if (conexion == m_modulo->bdNativoMySQL) {
-        const MySqlConnection *c = m_modulo->bdNativoMySQL;
-        QString texto = QStringLiteral("MySQL %1@%2").arg(c->user, c->hostName);
-        if (c->port > 0)
-            texto += u':' + QString::number(c->port);
-        if (!c->database.isEmpty())
-            texto += u'/' + c->database;
-        return texto;
-    }
-    if (conexion == m_modulo->bdNativoOracle)
-        return QStringLiteral("Oracle %1@%2").arg(m_modulo->bdNativoOracle->userName, m_modulo->bdNativoOracle->serverName);
-    QString usuario;
-    for (const QString &p : m_modulo->bd->params) {
-        if (p.startsWith(QLatin1String("USER NAME=")))
-            usuario = p.mid(10);
-    }
-    return QStringLiteral("ODBC %1@%2").arg(usuario, m_modulo->bd->aliasName);
-}
-
 QString Historial::conexionActual() const
 {
-    const QVector<Tmd::Tipo> tipos = m_modulo->tiposMarcados();
-    return tipos.isEmpty() ? QString() : describir(tipos.constFirst().conexion);
+    const QVector<ConexionBD *> tipos = m_modulo->marcadas();
+    return tipos.isEmpty() ? QString() : tipos.constFirst()->descripcion();
 }
 
-void Historial::vigilar(Query *consulta, Connection *conexion)
+void Historial::vigilar(Query *consulta, const ConexionBD *conexion)
 {
     connect(consulta, &Query::started, this, [this, consulta, conexion] {
         EnCurso &e = m_enCurso[consulta];
         e.cuando = QDateTime::currentDateTime();
         e.reloj.start();
-        e.conexion = describir(conexion);
+        e.conexion = conexion->descripcion();
         e.texto = consulta->sqlText();
     });
     connect(consulta, &Query::finished, this, [this, consulta] {
@@ -98,13 +70,13 @@ void Historial::vigilar(Query *consulta, Connection *conexion)
     });
 }
 
-void Historial::vigilarScript(MySqlScript *script)
+void Historial::vigilarScript(MySqlScript *script, const ConexionBD *conexion)
 {
-    connect(script, &MySqlScript::started, this, [this, script] {
+    connect(script, &MySqlScript::started, this, [this, script, conexion] {
         EnCurso &e = m_enCurso[script];
         e.cuando = QDateTime::currentDateTime();
         e.reloj.start();
-        e.conexion = describir(m_modulo->bdNativoMySQL);
+        e.conexion = conexion->descripcion();
         e.sentencias = -1;
         e.texto = script->firstLines(10);
     });

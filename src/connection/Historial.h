@@ -6,7 +6,7 @@
 #include <QHash>
 #include <QObject>
 
-class Connection;
+class ConexionBD;
 class MySqlScript;
 class Query;
 class Tmd;
@@ -36,10 +36,9 @@ private:
         qint64 sentencias = -1;
     };
 
-    void vigilar(Query *consulta, Connection *conexion);
-    void vigilarScript(MySqlScript *script);
+    void vigilar(Query *consulta, const ConexionBD *conexion);
+    void vigilarScript(MySqlScript *script, const ConexionBD *conexion);
     void anotar(const QObject *origen, bool correcta, qint64 filas, const QString &error);
-    QString describir(const Connection *conexion) const;
 
     Tmd *m_modulo;
     HistoryStore *m_almacen;

@@ -1,7 +1,8 @@
 #include "NombresSQL.h"
 
 #include "UnidadModuloDatos.h"
-#include "platform/db/odbc/OdbcConnection.h"
+#include "ConexionBD.h"
+#include "platform/db/Connection.h"
 #include "settings/UnidadProcedimientos.h"
 
 #include <QRegularExpression>
@@ -16,7 +17,7 @@ Dialecto dialectoActual()
                     : conexionActual.tipoBD == QLatin1String("Oracle") ? Dialecto::Familia::Oracle
                                                                       : Dialecto::Familia::Otra;
         // The driver's own quote; a driver without one gets the standard's.
-        const QString comilla = md ? md->bd->identifierQuote().trimmed() : QString();
+        const QString comilla = md ? md->conexionODBC->conexion()->identifierQuote().trimmed() : QString();
         d.comilla = comilla.isEmpty() ? QStringLiteral("\"") : comilla;
     } else if (conexionActual.nativoMySQL) {
         d.familia = Dialecto::Familia::MySQL;

@@ -1,6 +1,7 @@
 #include "UnidadModuloDatos.h"
 
 #include "Catalogo.h"
+#include "ConexionBD.h"
 #include "Historial.h"
 #include "platform/db/QueryModel.h"
 #include "platform/db/mysql/MySqlConnection.h"
@@ -50,23 +51,34 @@ bool cambiaEsquema(const QString &sql)
 
 } // namespace
 
-Tmd::Tmd(QObject *parent)
-    : QObject(parent),
-      bd(new OdbcConnection(this)),
-      tabla(new OdbcQuery(bd, this)),
-      TC(new OdbcQuery(bd, this)),
-      dTabla(new QueryModel(tabla, this)),
-      bdNativoOracle(new OciConnection(this)),
-      tablaNativoOracle(new OciQuery(bdNativoOracle, this)),
-      tcNativoOracle(new OciQuery(bdNativoOracle, this)),
-      dTablaNativoOracle(new QueryModel(tablaNativoOracle, this)),
-      bdNativoMySQL(new MySqlConnection(this)),
-      tablaNativoMySQL(new MySqlQuery(bdNativoMySQL, this)),
-      tcNativoMySQL(new MySqlQuery(bdNativoMySQL, this)),
-      dTablaNativoMySQL(new QueryModel(tablaNativoMySQL, this)),
-      tNativoMySQLScript(new MySqlScript(bdNativoMySQL, this))
+Tmd::Tmd(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("md"));
+    bd = new OdbcConnection;
+    tabla = new OdbcQuery(bd);
+    TC = new OdbcQuery(bd);
+    conexionODBC = new ConexionBD(ConexionBD::Familia::ODBC, bd, tabla, TC, this);
+    bdNativoOracle = new OciConnection;
+    tablaNativoOracle = new OciQuery(bdNativoOracle);
+    tcNativoOracle = new OciQuery(bdNativoOracle);
+    conexionNativoOracle = new ConexionBD(ConexionBD::Familia::Oracle, bdNativoOracle, tablaNativoOracle,
+                                          tcNativoOracle, this);
+    bdNativoMySQL = new MySqlConnection;
+    tablaNativoMySQL = new MySqlQuery(bdNativoMySQL);
+    tcNativoMySQL = new MySqlQuery(bdNativoMySQL);
+    conexionNativoMySQL = new ConexionBD(ConexionBD::Familia::MySQL, bdNativoMySQL, tablaNativoMySQL,
+                                         tcNativoMySQL, this);
+    dTabla = conexionODBC->modelo();
+    dTablaNativoOracle = conexionNativoOracle->modelo();
+    dTablaNativoMySQL = conexionNativoMySQL->modelo();
+    catalogoODBC = conexionODBC->catalogo();
+    catalogoNativoOracle = conexionNativoOracle->catalogo();
+    catalogoNativoMySQL = conexionNativoMySQL->catalogo();
+    tNativoMySQLScript = new MySqlScript(bdNativoMySQL, this);
+
+    conexionODBC->setObjectName(QStringLiteral("conexionODBC"));
+    conexionNativoOracle->setObjectName(QStringLiteral("conexionNativoOracle"));
+    conexionNativoMySQL->setObjectName(QStringLiteral("conexionNativoMySQL"));
     bd->setObjectName(QStringLiteral("bd"));
     bd->sessionName = QStringLiteral("Default");
     tabla->setObjectName(QStringLiteral("tabla"));
@@ -85,8 +97,8 @@ Tmd::Tmd(QObject *parent)
     connect(bd, &Connection::afterDisconnect, this, &Tmd::bdAfterDisconnect);
     connect(bdNativoOracle, &Connection::afterDisconnect, this, &Tmd::bdNativoOracleAfterDisconnect);
     connect(bdNativoMySQL, &Connection::afterDisconnect, this, &Tmd::bdNativoMySQLAfterDisconnect);
-    for (Connection *conexion : {static_cast<Connection *>(bd), static_cast<Connection *>(bdNativoOracle),
-                                 static_cast<Connection *>(bdNativoMySQL)}) {
+    for (ConexionBD *deUnTipo : conexiones()) {
+        Connection *conexion = deUnTipo->conexion();
         connect(conexion, &Connection::busyChanged, this, [this] { emit ocupadoCambiado(ocupado()); });
         connect(conexion, &Connection::reconnected, this, &Tmd::conexionRestablecida);
         connect(conexion, &Connection::notice, this, &Tmd::aviso);
@@ -126,21 +138,17 @@ Tmd::Tmd(QObject *parent)
 
     historial = new Historial(this);
     connect(historial->almacen(), &HistoryStore::problem, this, &Tmd::aviso);
-
-    catalogoODBC = new Catalogo(bd, Catalogo::Familia::ODBC, this);
-    catalogoNativoOracle = new Catalogo(bdNativoOracle, Catalogo::Familia::Oracle, this);
-    catalogoNativoMySQL = new Catalogo(bdNativoMySQL, Catalogo::Familia::MySQL, this);
     // A statement that changes a schema, run from here, makes every catalog read again;
     // so does a script, which seldom does anything else.
-    for (Query *consulta : {static_cast<Query *>(tabla), static_cast<Query *>(TC), static_cast<Query *>(tablaNativoOracle),
-                            static_cast<Query *>(tcNativoOracle), static_cast<Query *>(tablaNativoMySQL),
-                            static_cast<Query *>(tcNativoMySQL)}) {
-        const auto quizaCambio = [this, consulta] {
-            if (cambiaEsquema(consulta->sqlText()))
-                olvidarCatalogos();
-        };
-        connect(consulta, &Query::finished, this, quizaCambio);
-        connect(consulta, &Query::failed, this, quizaCambio);
+    for (ConexionBD *deUnTipo : conexiones()) {
+        for (Query *consulta : {deUnTipo->tabla(), deUnTipo->tc()}) {
+            const auto quizaCambio = [this, consulta] {
+                if (cambiaEsquema(consulta->sqlText()))
+                    olvidarCatalogos();
+            };
+            connect(consulta, &Query::finished, this, quizaCambio);
+            connect(consulta, &Query::failed, this, quizaCambio);
+        }
     }
     connect(tNativoMySQLScript, &MySqlScript::finished, this, &Tmd::olvidarCatalogos);
     connect(tNativoMySQLScript, &MySqlScript::failed, this, &Tmd::olvidarCatalogos);
@@ -151,21 +159,35 @@ Tmd::Tmd(QObject *parent)
     DataModuleCreate();
 }
 
+QVector<ConexionBD *> Tmd::marcadas() const
+{
+    QVector<ConexionBD *> lista;
+    for (ConexionBD *c : conexiones()) {
+        if (c->marcada())
+            lista.append(c);
+    }
+    return lista;
+}
+
+ConexionBD *Tmd::actual() const
+{
+    for (ConexionBD *c : {conexionNativoMySQL, conexionNativoOracle, conexionODBC}) {
+        if (c->marcada() && c->conexion()->connected())
+            return c;
+    }
+    return nullptr;
+}
+
 Catalogo *Tmd::catalogoActual() const
 {
-    if (conexionActual.nativoMySQL && bdNativoMySQL->connected())
-        return catalogoNativoMySQL;
-    if (conexionActual.nativoOracle && bdNativoOracle->connected())
-        return catalogoNativoOracle;
-    if (conexionActual.conexionODBC && bd->connected())
-        return catalogoODBC;
-    return nullptr;
+    ConexionBD *c = actual();
+    return c ? c->catalogo() : nullptr;
 }
 
 void Tmd::olvidarCatalogos()
 {
-    for (Catalogo *c : {catalogoODBC, catalogoNativoOracle, catalogoNativoMySQL})
-        c->olvidar();
+    for (ConexionBD *c : conexiones())
+        c->catalogo()->olvidar();
 }
 
 Tmd::~Tmd()
@@ -173,10 +195,9 @@ Tmd::~Tmd()
     // One second for all of them: a connection stuck in its client library is left to
     // the end of the process.
     const QDeadlineTimer plazo(1000);
-    for (Connection *conexion : {static_cast<Connection *>(bd), static_cast<Connection *>(bdNativoOracle),
-                                 static_cast<Connection *>(bdNativoMySQL)}) {
-        conexion->close();
-        conexion->waitForWorkers(plazo);
+    for (ConexionBD *c : conexiones()) {
+        c->conexion()->close();
+        c->conexion()->waitForWorkers(plazo);
     }
     if (md == this)
         md = nullptr;
@@ -206,28 +227,16 @@ void Tmd::mostrarNoConectado()
     emit aspectoCambiado(m_aspecto);
 }
 
-QVector<Tmd::Tipo> Tmd::tiposMarcados() const
-{
-    QVector<Tipo> tipos;
-    if (conexionActual.conexionODBC)
-        tipos.append({bd, tabla, TC});
-    if (conexionActual.nativoOracle)
-        tipos.append({bdNativoOracle, tablaNativoOracle, tcNativoOracle});
-    if (conexionActual.nativoMySQL)
-        tipos.append({bdNativoMySQL, tablaNativoMySQL, tcNativoMySQL});
-    return tipos;
-}
-
 bool Tmd::ocupado() const
 {
-    return bd->busy() || bdNativoOracle->busy() || bdNativoMySQL->busy();
+    const QVector<ConexionBD *> todas = conexiones();
+    return std::any_of(todas.begin(), todas.end(), [](const ConexionBD *c) { return c->conexion()->busy(); });
 }
 
 void Tmd::cancelar()
 {
-    bd->cancel();
-    bdNativoOracle->cancel();
-    bdNativoMySQL->cancel();
+    for (ConexionBD *c : conexiones())
+        c->conexion()->cancel();
 }
 
 void Tmd::DataModuleCreate()
@@ -257,15 +266,8 @@ void Tmd::cerrarConexiones()
     // A connect still on its way is abandoned.
     m_pendiente = nullptr;
     m_alConectar = nullptr;
-    tabla->close();
-    TC->close();
-    tablaNativoOracle->close();
-    tcNativoOracle->close();
-    bd->close();
-    bdNativoOracle->close();
-    tcNativoMySQL->close();
-    tablaNativoMySQL->close();
-    bdNativoMySQL->close();
+    for (ConexionBD *c : conexiones())
+        c->cerrar();
 }
 
 void Tmd::esperarConexion(Connection *conexion, std::function<void()> alConectar)
@@ -290,6 +292,7 @@ void Tmd::conectarNativoOracle(const QString &servicio, const QString &usuario, 
         m_aspecto.separador = true;
         m_aspecto.botonOracle = true;
         m_aspecto.botonMySQL = false;
+        m_aspecto.dialecto = SqlLexer::Dialect::Oracle;
     });
 }
 
@@ -313,6 +316,7 @@ void Tmd::conectarNativoMySQL(const QString &protocolo, const QString &servidor,
         m_aspecto.separador = true;
         m_aspecto.botonOracle = false;
         m_aspecto.botonMySQL = true;
+        m_aspecto.dialecto = SqlLexer::Dialect::MySql;
     });
 }
 
@@ -345,6 +349,7 @@ void Tmd::conectarODBC(const QString &nombre, const QString &usuario, const QStr
         tabla->databaseName = nombre;
         TC->databaseName = nombre;
         m_aspecto.origenRejilla = dTabla;
+        m_aspecto.dialecto = SqlLexer::Dialect::Common;
         m_aspecto.panelConexion = datos.odbc + u'@' + datos.usuario;
         m_aspecto.titulo = kTitulo + datos.odbc + u'@' + datos.usuario + u']';
         if (datos.tipoBD == QLatin1String("MySQL")) {

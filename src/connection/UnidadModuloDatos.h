@@ -2,6 +2,7 @@
 
 #include "ConexionSegura.h"
 #include "platform/db/Session.h"
+#include "platform/editor/SqlLexer.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +16,7 @@ class Connection;
 class MySqlConnection;
 class MySqlQuery;
 class Catalogo;
+class ConexionBD;
 class Historial;
 class MySqlScript;
 class OciConnection;
@@ -34,6 +36,8 @@ struct AspectoVentana
     bool separador = false;
     bool botonOracle = false;
     bool botonMySQL = false;
+    // The words the editor highlights: those of the server it talks to.
+    SqlLexer::Dialect dialecto = SqlLexer::Dialect::Common;
 };
 
 // Every data component of the program, one instance for the whole process. It tells
@@ -45,6 +49,18 @@ public:
     explicit Tmd(QObject *parent = nullptr);
     ~Tmd() override;
 
+    // One object per connection kind, in the order ODBC, native Oracle, native MySQL.
+    ConexionBD *conexionODBC;
+    ConexionBD *conexionNativoOracle;
+    ConexionBD *conexionNativoMySQL;
+    QVector<ConexionBD *> conexiones() const { return {conexionODBC, conexionNativoOracle, conexionNativoMySQL}; }
+    // Those whose flag in conexionActual is set.
+    QVector<ConexionBD *> marcadas() const;
+    // The one the editor's statements go to first: native MySQL, then native Oracle,
+    // then ODBC, among the kinds marked and open; null when none is.
+    ConexionBD *actual() const;
+
+    // The data module's names for the parts of each kind, into the objects above.
     // ODBC
     OdbcConnection *bd;
     OdbcQuery *tabla;
@@ -67,21 +83,10 @@ public:
     Catalogo *catalogoODBC;
     Catalogo *catalogoNativoOracle;
     Catalogo *catalogoNativoMySQL;
-    // The catalog of the connection the editor's statements go to first: native MySQL,
-    // then native Oracle, then ODBC, among the kinds marked and open; null when none is.
+    // The catalog of actual(); null when no connection is.
     Catalogo *catalogoActual() const;
     // Every catalog drops what it read (after the program changed a schema).
     void olvidarCatalogos();
-
-    // The connection and datasets of each kind whose flag in conexionActual is set,
-    // in the order ODBC, native Oracle, native MySQL.
-    struct Tipo
-    {
-        Connection *conexion;
-        Query *tabla;
-        Query *tc;
-    };
-    QVector<Tipo> tiposMarcados() const;
 
     const AspectoVentana &aspecto() const { return m_aspecto; }
     // A connect, a statement or a script is running on some connection.

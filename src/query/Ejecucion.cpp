@@ -1,6 +1,7 @@
 #include "Ejecucion.h"
 
 #include "CopiaRejilla.h"
+#include "connection/ConexionBD.h"
 #include "Exportacion.h"
 #include "Sentencias.h"
 #include "connection/UnidadModuloDatos.h"
@@ -8,9 +9,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/QueryModel.h"
-#include "platform/db/mysql/MySqlQuery.h"
-#include "platform/db/oci/OciQuery.h"
-#include "platform/db/odbc/OdbcQuery.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Query.h"
 #include "platform/editor/SqlEditor.h"
 #include "settings/UnidadProcedimientos.h"
 
@@ -19,9 +19,8 @@
 Ejecucion::Ejecucion(Tmd *modulo, SqlEditor *editor, std::function<QString()> panelActual, QObject *parent)
     : QObject(parent), m_modulo(modulo), m_editor(editor), m_panelActual(std::move(panelActual))
 {
-    for (Query *tabla : {static_cast<Query *>(modulo->tabla), static_cast<Query *>(modulo->tablaNativoOracle),
-                         static_cast<Query *>(modulo->tablaNativoMySQL)})
-        vigilar(tabla);
+    for (ConexionBD *conexion : modulo->conexiones())
+        vigilar(conexion->tabla());
     connect(modulo, &Tmd::conexionRestablecida, this, [this] {
         if (!ejecutando())
             return;
@@ -40,8 +39,8 @@ QString Ejecucion::numero(qint64 n)
 
 bool Ejecucion::llenando() const
 {
-    for (const Tmd::Tipo &tipo : m_modulo->tiposMarcados()) {
-        if (tipo.tabla->filling())
+    for (const ConexionBD *conexion : m_modulo->marcadas()) {
+        if (conexion->tabla()->filling())
             return true;
     }
     return false;
@@ -59,9 +58,9 @@ void Ejecucion::vigilar(Query *tabla)
 
 void Ejecucion::ejecutarSQL()
 {
-    const QVector<Tmd::Tipo> tipos = m_modulo->tiposMarcados();
+    const QVector<ConexionBD *> tipos = m_modulo->marcadas();
     const bool conectado = std::any_of(tipos.begin(), tipos.end(),
-                                       [](const Tmd::Tipo &t) { return t.conexion->connected(); });
+                                       [](const ConexionBD *c) { return c->conexion()->connected(); });
     if (!conectado) {
         Mensajes::mostrarInformacion(QStringLiteral("Debe conectarse a la BD."));
         return;
@@ -83,10 +82,11 @@ void Ejecucion::ejecutarSQL()
         return;
     }
 
-    for (const Tmd::Tipo &tipo : tipos) {
-        tipo.tabla->close();
-        tipo.tabla->sql.clear();
-        tipo.tabla->sql.append(bloque.texto);
+    for (ConexionBD *conexion : tipos) {
+        Query *tabla = conexion->tabla();
+        tabla->close();
+        tabla->sql.clear();
+        tabla->sql.append(bloque.texto);
     }
     emit ultimaSQL(bloque.texto);
 
@@ -97,12 +97,13 @@ void Ejecucion::ejecutarSQL()
     m_enCurso.clear();
     m_reloj.start();
     const bool devuelve = devuelveRegistros(bloque.texto);
-    for (const Tmd::Tipo &tipo : tipos) {
-        m_enCurso.append(tipo.tabla);
+    for (ConexionBD *conexion : tipos) {
+        Query *tabla = conexion->tabla();
+        m_enCurso.append(tabla);
         if (devuelve)
-            tipo.tabla->open();
+            tabla->open();
         else
-            tipo.tabla->execSql();
+            tabla->execSql();
     }
     emit panel(QStringLiteral("Ejecutando…"));
     emit estadoCambiado();
@@ -216,15 +217,16 @@ void Ejecucion::cancelar()
 
 void Ejecucion::contarRegistros()
 {
-    for (const Tmd::Tipo &tipo : m_modulo->tiposMarcados()) {
-        if (!tipo.tabla->active())
+    for (ConexionBD *conexion : m_modulo->marcadas()) {
+        Query *tabla = conexion->tabla();
+        if (!tabla->active())
             continue;
         // A result still being read is counted once it is whole.
-        if (tipo.tabla->filling()) {
+        if (tabla->filling()) {
             m_contarAlTerminar = true;
             continue;
         }
-        mostrarNumeroRegistros(tipo.tabla);
+        mostrarNumeroRegistros(tabla);
     }
 }
 

@@ -4,10 +4,8 @@
 #include "mensajes/Mensajes.h"
 #include "connection/Catalogo.h"
 #include "connection/UnidadModuloDatos.h"
+#include "connection/ConexionBD.h"
 #include "platform/db/Query.h"
-#include "platform/db/mysql/MySqlQuery.h"
-#include "platform/db/oci/OciQuery.h"
-#include "platform/db/odbc/OdbcQuery.h"
 #include "settings/UnidadProcedimientos.h"
 
 #include <QKeyEvent>
@@ -47,20 +45,35 @@ void leerLista(Query *consulta, const QString &sql, const Columna &columna, QObj
     consulta->open();
 }
 
-// Through ODBC, then through native Oracle, as the kind flags say.
+// The auxiliary queries of the kinds marked that speak a family's SQL: ODBC, which
+// reaches any server, then the native connection of that family.
+QVector<Query *> consultasDe(Catalogo::Familia familia)
+{
+    QVector<Query *> consultas;
+    for (ConexionBD *conexion : md->marcadas()) {
+        if (conexion->familia() == Catalogo::Familia::ODBC || conexion->familia() == familia)
+            consultas.append(conexion->tc());
+    }
+    return consultas;
+}
+
+// Reads through each query in turn, each one's rows after those of the one before.
+void leerEnCadena(QVector<Query *> consultas, const QString &sql, const Columna &columna, QObject *contexto,
+                  const QStringList &lista, ListaLista listo)
+{
+    if (consultas.isEmpty()) {
+        listo(lista);
+        return;
+    }
+    Query *primera = consultas.takeFirst();
+    leerLista(primera, sql, columna, contexto, lista, [consultas, sql, columna, contexto, listo](const QStringList &leida) {
+        leerEnCadena(consultas, sql, columna, contexto, leida, listo);
+    });
+}
+
 void leerListaOracle(const QString &sql, const QString &columna, QObject *contexto, ListaLista listo)
 {
-    const bool nativo = conexionActual.nativoOracle;
-    const auto nativa = [sql, columna, contexto, listo, nativo](const QStringList &lista) {
-        if (nativo)
-            leerLista(md->tcNativoOracle, sql, columna, contexto, lista, listo);
-        else
-            listo(lista);
-    };
-    if (conexionActual.conexionODBC)
-        leerLista(md->TC, sql, columna, contexto, {}, nativa);
-    else
-        nativa({});
+    leerEnCadena(consultasDe(Catalogo::Familia::Oracle), sql, columna, contexto, {}, std::move(listo));
 }
 
 // A pick list goes through the catalog of the connection in use: the list kept from an
@@ -226,27 +239,17 @@ void pedirDatos(QString etiqueta1, QString etiqueta2, QString etiqueta3, QString
     dialogo.exec();
     // Once the window is closed its lists are of no use: a reading still on its way
     // stops, so the connection is free for what the user does next.
-    for (Query *consulta : {static_cast<Query *>(md->TC), static_cast<Query *>(md->tcNativoOracle),
-                            static_cast<Query *>(md->tcNativoMySQL)}) {
-        if (consulta->running())
-            consulta->close();
+    for (ConexionBD *conexion : md->conexiones()) {
+        if (conexion->tc()->running())
+            conexion->tc()->close();
     }
 }
 
 void obtenerMySQLTablas(QObject *contexto, ListaLlegada listo)
 {
     porElCatalogo(QStringLiteral("OBTENERMYSQLTABLAS"), contexto, std::move(listo), [contexto](ListaLista guardar) {
-        const bool nativo = conexionActual.nativoMySQL;
-        const auto nativa = [contexto, guardar, nativo](const QStringList &lista) {
-            if (nativo)
-                leerLista(md->tcNativoMySQL, QStringLiteral("SHOW TABLES"), 0, contexto, lista, guardar);
-            else
-                guardar(lista);
-        };
-        if (conexionActual.conexionODBC)
-            leerLista(md->TC, QStringLiteral("SHOW TABLES"), 0, contexto, {}, nativa);
-        else
-            nativa({});
+        leerEnCadena(consultasDe(Catalogo::Familia::MySQL), QStringLiteral("SHOW TABLES"), 0, contexto, {},
+                     std::move(guardar));
     });
 }
 
@@ -254,9 +257,10 @@ void obtenerOracleTablasTodas(QObject *contexto, ListaLlegada listo)
 {
     porElCatalogo(QStringLiteral("OBTENERORACLETABLASTODAS"), contexto, std::move(listo), [contexto](ListaLista guardar) {
         // Under native Oracle the list comes from that connection, not from ODBC.
-        leerLista(conexionActual.nativoOracle ? static_cast<Query *>(md->tcNativoOracle) : md->TC,
-                  QStringLiteral("SELECT DISTINCT TABLE_NAME FROM ALL_ALL_TABLES"), QStringLiteral("TABLE_NAME"),
-                  contexto, {}, std::move(guardar));
+        const QVector<Query *> consultas = consultasDe(Catalogo::Familia::Oracle);
+        leerEnCadena(consultas.mid(std::max<qsizetype>(0, consultas.size() - 1)),
+                     QStringLiteral("SELECT DISTINCT TABLE_NAME FROM ALL_ALL_TABLES"), QStringLiteral("TABLE_NAME"),
+                     contexto, {}, std::move(guardar));
     });
 }
 

@@ -3,6 +3,7 @@
 #include "app/Aplicacion.h"
 #include "mensajes/Mensajes.h"
 #include "app/UnidadMenuPrincipal.h"
+#include "connection/ConexionBD.h"
 #include "connection/UnidadModuloDatos.h"
 #include "platform/db/Query.h"
 #include "platform/db/RowStore.h"
