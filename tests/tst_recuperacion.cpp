@@ -19,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QListWidget>
 #include <QLockFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QUuid>
 
@@ -49,19 +48,17 @@ QString copiaDeInstanciaMuerta(const QString &carpeta, const QByteArray &editor,
     fichero.open(QIODevice::ReadWrite);
     fichero.setFileTime(QDateTime::currentDateTime().addSecs(-60 * minutosAtras), QFileDevice::FileModificationTime);
     fichero.close();
-    // A lock file as this process writes it, with the number of a process that ended.
+    // A lock file as this process writes it, with the number of no running process:
+    // process numbers stay below pid_max. (Starting and ending a process to get one
+    // would fork, which the thread sanitizer's runtime does not survive here.)
     QByteArray cerrojo;
     {
         QLockFile propio(ruta + QStringLiteral(".lock"));
         propio.lock();
         cerrojo = Ayudas::leerBytes(ruta + QStringLiteral(".lock"));
     }
-    QProcess muerto;
-    muerto.start(QStringLiteral("true"));
-    muerto.waitForStarted();
-    const qint64 pid = muerto.processId();
-    muerto.waitForFinished();
-    cerrojo.replace(0, cerrojo.indexOf('\n'), QByteArray::number(pid));
+    const QByteArray ninguno = Ayudas::leerBytes(QStringLiteral("/proc/sys/kernel/pid_max")).trimmed();
+    cerrojo.replace(0, cerrojo.indexOf('\n'), ninguno);
     Ayudas::escribirBytes(ruta + QStringLiteral(".lock"), cerrojo);
     return ruta;
 }
