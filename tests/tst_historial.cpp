@@ -66,6 +66,15 @@ void borrarHistorial()
         QFile::remove(carpeta.filePath(f));
 }
 
+// An entry of a statement run now.
+HistoryEntry entrada(const QString &texto)
+{
+    HistoryEntry e;
+    e.when = QDateTime::currentDateTime();
+    e.text = texto;
+    return e;
+}
+
 } // namespace
 
 class PruebaHistorial : public QObject
@@ -459,12 +468,6 @@ private slots:
     void ficheroBorradoMientrasSeUsa()
     {
         const QString ruta = m_dir.filePath(QStringLiteral("borrado.sqlite"));
-        const auto entrada = [](const QString &texto) {
-            HistoryEntry e;
-            e.when = QDateTime::currentDateTime();
-            e.text = texto;
-            return e;
-        };
         {
             HistoryStore almacen(ruta);
             QSignalSpy problemas(&almacen, &HistoryStore::problem);
@@ -488,12 +491,6 @@ private slots:
     {
         const QString ruta = m_dir.filePath(QStringLiteral("antes.sqlite"));
         const QString copia = m_dir.filePath(QStringLiteral("danado.sqlite"));
-        const auto entrada = [](const QString &texto) {
-            HistoryEntry e;
-            e.when = QDateTime::currentDateTime();
-            e.text = texto;
-            return e;
-        };
         {
             HistoryStore almacen(ruta);
             for (int i = 0; i < 400; ++i)
