@@ -261,6 +261,9 @@ private slots:
     {
         Programa p;
         QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        // The last program's sessions close on their own threads: until the last one is
+        // gone the service keeps its tables, the earlier test's list among them.
+        QCOMPARE(ejecutar(QStringLiteral("DROP TABLE IF EXISTS ALL_ALL_TABLES")), QStringList());
         QCOMPARE(ejecutar(QStringLiteral("CREATE VIEW ALL_ALL_TABLES AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
                                          "SELECT i + 1 FROM n WHERE i < 1000000000000) SELECT 'T' || i AS TABLE_NAME FROM n")),
                  QStringList());
