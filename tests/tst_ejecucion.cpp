@@ -285,11 +285,13 @@ private slots:
         QVERIFY(md->ocupado());
         QCOMPARE(fila(0), (QStringList{"1", "fila 1"}));
         QVERIFY2(p.ventana->panel(1).startsWith(QLatin1String("Leyendo")), qPrintable(p.ventana->panel(1)));
-        // Busy: what needs the connection waits; the rest of the window works.
+        // Busy: the sheet's next statement waits; connecting again, disconnecting and the
+        // templates' look-ups (on the control session) do not.
         QVERIFY(!p.ventana->accion(QStringLiteral("actEjecutarSQL"))->isEnabled());
-        QVERIFY(!p.ventana->accion(QStringLiteral("actConectar"))->isEnabled());
-        QVERIFY(!p.ventana->accion(QStringLiteral("actDesconectar"))->isEnabled());
-        QVERIFY(!p.ventana->accion(QStringLiteral("actSQLMySQLDescripcionTabla"))->isEnabled());
+        QVERIFY(!p.ventana->accion(QStringLiteral("actMySQLNativoScript"))->isEnabled());
+        QVERIFY(p.ventana->accion(QStringLiteral("actConectar"))->isEnabled());
+        QVERIFY(p.ventana->accion(QStringLiteral("actDesconectar"))->isEnabled());
+        QVERIFY(p.ventana->accion(QStringLiteral("actSQLMySQLDescripcionTabla"))->isEnabled());
         QVERIFY(p.ventana->accion(QStringLiteral("actCancelar"))->isEnabled());
         QVERIFY(p.ventana->accion(QStringLiteral("actNumeroRegistros"))->isEnabled());
         QVERIFY(p.ventana->accion(QStringLiteral("actGuardarSQL"))->isEnabled());

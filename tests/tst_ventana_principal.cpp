@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(titulos(v->menuBar()->actions()), QStringLiteral(" Base datos | SQL |Script| Ayuda "));
         const auto menu = [v](const char *nombre) { return v->findChild<QMenu *>(QLatin1String(nombre))->actions(); };
         QCOMPARE(titulos(menu("Basedatos1")), QStringLiteral("Conectar BD|Desconectar|—|Salir"));
-        QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Abrir fichero SQL|Deshacer apertura|Textos recuperados…|Guardar SQL|Exportar resultado…|—|Buscar…|"
+        QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Nueva pestaña|Cerrar pestaña|—|Abrir fichero SQL|Deshacer apertura|Textos recuperados…|Guardar SQL|Exportar resultado…|—|Buscar…|"
                                                        "Buscar siguiente|Reemplazar…|—|Oracle|MySQL|—|Historial…"));
         QCOMPARE(titulos(menu("Oracle1")), QStringLiteral("Roles|Administración e información|Modificación, creación e inserción"));
         QCOMPARE(titulos(menu("Roles1")),

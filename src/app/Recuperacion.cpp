@@ -63,6 +63,7 @@ QString Recuperacion::restaurar(const QString &rutaUltimaSQL)
         m_ultima->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
         m_ultima->setModified(false);
     }
+    m_hojasRecuperadas = textos->sheets;
     m_reemplazado = textos->replaced;
     if (!m_reemplazado.isEmpty())
         emit reemplazadoCambiado();
@@ -85,6 +86,10 @@ void Recuperacion::guardarYa()
     m_copia.clear();
     m_editor->setModified(false);
     m_ultima->setModified(false);
+    for (SqlEditor *otro : std::as_const(m_otros)) {
+        if (otro)
+            otro->setModified(false);
+    }
     const qsizetype total = largo(m_editor);
     m_copia.reserve(total);
     if (total <= kPiezaBytes) {
@@ -121,10 +126,24 @@ void Recuperacion::enviar()
     m_editor->getCursorPosition(&textos.line, &textos.index);
     textos.last = m_ultima->bytes().toByteArray();
     textos.replaced = m_reemplazado;
+    // The other sheets are copied whole: the pieces are for the one a large file goes to.
+    textos.sheets = hojas();
     m_almacen.save(std::move(textos));
     m_copiando = false;
     if (m_cambioDuranteCopia && !m_espera.isActive())
         m_espera.start();
+}
+
+void Recuperacion::vigilar(SqlEditor *editor)
+{
+    m_otros.removeAll(nullptr);
+    m_otros.append(editor);
+    connect(editor, &QsciScintilla::modificationChanged, this, &Recuperacion::alCambiar);
+}
+
+QList<Recuperacion::Hoja> Recuperacion::hojas() const
+{
+    return m_leerHojas ? m_leerHojas() : QList<Hoja>();
 }
 
 void Recuperacion::terminar()
@@ -138,6 +157,7 @@ void Recuperacion::terminar()
         m_editor->getCursorPosition(&textos.line, &textos.index);
         textos.last = m_ultima->bytes().toByteArray();
         textos.replaced = m_reemplazado;
+        textos.sheets = hojas();
         m_almacen.save(std::move(textos));
     }
     m_almacen.flush();

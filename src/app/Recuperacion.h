@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 class SqlEditor;
 
 // Keeps the texts of "SQL" and "Última SQL ejecutada", and the caret, in the recovery
@@ -40,6 +42,16 @@ public:
     // Removes an orphan's file; what went wrong, or empty text.
     QString descartarHuerfano(const QString &ruta);
 
+    // The other SQL sheets: what each holds now, read at every copy; their editors are
+    // watched for changes like the first one.
+    using Hoja = RecoveryStore::Texts::Sheet;
+    void leerHojasCon(std::function<QList<Hoja>()> leer) { m_leerHojas = std::move(leer); }
+    void vigilar(SqlEditor *editor);
+    // A sheet came, went or was renamed.
+    void hojasCambiadas() { alCambiar(true); }
+    // The other sheets restaurar() found, in their order.
+    QList<Hoja> hojasRecuperadas() const { return m_hojasRecuperadas; }
+
     // Opening a large file replaces the editor's whole document: its text is kept here
     // first, and given back by restaurarReemplazado().
     void apartarReemplazado();
@@ -61,6 +73,7 @@ private:
     void alCambiar(bool modificado);
     void copiarPieza();
     void enviar();
+    QList<Hoja> hojas() const;
 
     RecoveryStore m_almacen;
     QPointer<SqlEditor> m_editor;
@@ -73,5 +86,8 @@ private:
     bool m_copiando = false;
     bool m_cambioDuranteCopia = false;
     QByteArray m_reemplazado;
+    std::function<QList<Hoja>()> m_leerHojas;
+    QList<QPointer<SqlEditor>> m_otros;
+    QList<Hoja> m_hojasRecuperadas;
     bool m_apartando = false;
 };

@@ -16,6 +16,9 @@ public:
     TformBuscar(SqlEditor *editor, QWidget *parent = nullptr);
     ~TformBuscar() override;
 
+    // Searches another editor from now on (that of the sheet on top).
+    void ponerEditor(SqlEditor *editor) { m_editor = editor; }
+
     Ui::TformBuscar *ui;
 
     // Shows the dialog for finding, or for replacing too.

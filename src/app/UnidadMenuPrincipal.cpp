@@ -23,6 +23,8 @@
 #include "query/BotonMemoDelegate.h"
 #include "query/Completado.h"
 #include "query/Ejecucion.h"
+#include "query/HojaSQL.h"
+#include "query/HojasSQL.h"
 #include "query/UnidadHistorial.h"
 #include "query/UnidadMostrarMemo.h"
 #include "script/UnidadScript.h"
@@ -44,6 +46,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusTipEvent>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -115,7 +118,11 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     for (QAction *action : findChildren<QAction *>())
         action->setShortcutContext(Qt::WindowShortcut);
     // Actions that are in no menu work by their keys all the same.
-    addActions({ui->actCancelar, ui->actCopiar, ui->actCopiarConCabeceras});
+    addActions({ui->actCancelar, ui->actCopiar, ui->actCopiarConCabeceras, ui->actPestanaSiguiente,
+                ui->actPestanaAnterior});
+    // Ctrl+Mayús+Tab arrives as Ctrl+Mayús+Backtab.
+    ui->actPestanaAnterior->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
     // F10 opens the menu bar; F8 takes the focus from the editor to the grid and back.
     auto *actMenu = new QAction(this);
     actMenu->setObjectName(QStringLiteral("actMenu"));
@@ -132,7 +139,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     // The submenu's hint shows in panel 0 like every other hint.
     ui->Modificacincreacineinsercin1->menuAction()->setStatusTip(ui->Modificacincreacineinsercin1->statusTip());
 
-    m_plantillas = new ComandosPlantillas(ui->txtSQL, this);
+    m_plantillas = new ComandosPlantillas([this] { return editorActual(); }, this);
     m_recuperacion = new Recuperacion(carpetaRecuperacion(), ui->txtSQL, ui->txtSQLUltima, this);
     connect(m_recuperacion, &Recuperacion::aviso, this, [this](const QString &texto) {
         m_sinCopia = texto;
@@ -174,6 +181,8 @@ TformMenuPrincipal::~TformMenuPrincipal()
 {
     if (formMenuPrincipal == this)
         formMenuPrincipal = nullptr;
+    // The sheets go while the editors and the grid they use are still there.
+    delete std::exchange(m_hojas, nullptr);
     delete ui;
 }
 
@@ -260,8 +269,9 @@ void TformMenuPrincipal::ajustarPaneles()
 void TformMenuPrincipal::alternarFoco()
 {
     if (ui->grid->hasFocus()) {
-        ui->tab->setCurrentWidget(ui->tabSQL);
-        ui->txtSQL->setFocus(Qt::ShortcutFocusReason);
+        SqlEditor *editor = editorActual();
+        ui->tab->setCurrentWidget(editor->parentWidget());
+        editor->setFocus(Qt::ShortcutFocusReason);
     } else {
         ui->grid->setFocus(Qt::ShortcutFocusReason);
     }
@@ -293,6 +303,10 @@ void TformMenuPrincipal::enlazarAcciones()
         {ui->actCopiarConCabeceras, &TformMenuPrincipal::actCopiarConCabecerasExecute},
         {ui->actHistorial, &TformMenuPrincipal::actHistorialExecute},
         {ui->actTextosRecuperados, &TformMenuPrincipal::actTextosRecuperadosExecute},
+        {ui->actNuevaPestana, &TformMenuPrincipal::actNuevaPestanaExecute},
+        {ui->actCerrarPestana, &TformMenuPrincipal::actCerrarPestanaExecute},
+        {ui->actPestanaSiguiente, &TformMenuPrincipal::actPestanaSiguienteExecute},
+        {ui->actPestanaAnterior, &TformMenuPrincipal::actPestanaAnteriorExecute},
         {ui->actBuscar, &TformMenuPrincipal::actBuscarExecute},
         {ui->actBuscarSiguiente, &TformMenuPrincipal::actBuscarSiguienteExecute},
         {ui->actReemplazar, &TformMenuPrincipal::actReemplazarExecute},
@@ -317,6 +331,12 @@ void TformMenuPrincipal::enlazarAcciones()
     for (const auto &[accion, orden] : plantillas)
         connect(accion, &QAction::triggered, m_plantillas, manejador(m_plantillas, orden));
     connect(ui->tab, &QTabWidget::currentChanged, this, manejador(this, &TformMenuPrincipal::tabChange));
+    connect(ui->tab->tabBar(), &QTabBar::tabBarDoubleClicked, this, [this](int pagina) {
+        Mensajes::proteger([this, pagina] {
+            if (m_hojas)
+                m_hojas->renombrar(pagina, this);
+        });
+    });
 }
 
 void TformMenuPrincipal::enlazar(Tmd *modulo)
@@ -326,13 +346,18 @@ void TformMenuPrincipal::enlazar(Tmd *modulo)
     connect(modulo, &Tmd::ocupadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
     connect(modulo, &Tmd::aviso, this, [this](const QString &texto) { ponerPanel(0, texto); });
     connect(modulo, &Tmd::seguridadCambiada, this, &TformMenuPrincipal::mostrarSeguridad);
-    m_ejecucion = new Ejecucion(modulo, ui->txtSQL, [this] { return panel(1); }, this);
-    m_completado = new Completado(ui->txtSQL, [modulo] { return modulo->catalogoActual(); }, this);
-    connect(m_ejecucion, &Ejecucion::panel, this, [this](const QString &texto) { ponerPanel(1, texto); });
-    connect(m_ejecucion, &Ejecucion::resumen, this, [this](const QString &texto) { m_paneles[1]->setToolTip(texto); });
-    connect(m_ejecucion, &Ejecucion::ultimaSQL, this, &TformMenuPrincipal::mostrarUltimaSQL);
-    connect(m_ejecucion, &Ejecucion::enfocarEditor, this, [this] { ui->txtSQL->setFocus(); });
-    connect(m_ejecucion, &Ejecucion::estadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
+    // Past this point of its end the module's parts are going: nothing asks them more.
+    connect(modulo, &Tmd::finalizando, this, [this] { m_modulo = nullptr; });
+    m_hojas = new HojasSQL(modulo, ui->tab, ui->txtSQL, ui->grid, this);
+    connect(m_hojas, &HojasSQL::panel, this, [this](const QString &texto) { ponerPanel(1, texto); });
+    connect(m_hojas, &HojasSQL::resumen, this, [this](const QString &texto) { m_paneles[1]->setToolTip(texto); });
+    connect(m_hojas, &HojasSQL::ultimaSQL, this, &TformMenuPrincipal::mostrarUltimaSQL);
+    connect(m_hojas, &HojasSQL::estadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
+    connect(m_hojas, &HojasSQL::hojaCreada, this, &TformMenuPrincipal::alCrearHoja);
+    connect(m_hojas, &HojasSQL::hojasCambiadas, m_recuperacion, &Recuperacion::hojasCambiadas);
+    m_recuperacion->leerHojasCon([this] { return m_hojas ? m_hojas->paraGuardar() : QList<Recuperacion::Hoja>(); });
+    // The sheets the last run left come back in their order, "SQL" on top.
+    m_hojas->restaurar(m_recuperacion->hojasRecuperadas());
     aplicarAspecto(modulo->aspecto());
     actualizarAcciones();
 }
@@ -345,6 +370,22 @@ void TformMenuPrincipal::mostrarSeguridad(const LinkSecurity &enlace, bool conec
     ajustarPaneles();
 }
 
+void TformMenuPrincipal::alCrearHoja(HojaSQL *hoja)
+{
+    hoja->editor()->installEventFilter(this);
+    m_recuperacion->vigilar(hoja->editor());
+}
+
+Ejecucion *TformMenuPrincipal::ejecucion() const
+{
+    return m_hojas ? m_hojas->actual()->ejecucion() : nullptr;
+}
+
+SqlEditor *TformMenuPrincipal::editorActual() const
+{
+    return m_hojas ? m_hojas->actual()->editor() : ui->txtSQL;
+}
+
 void TformMenuPrincipal::aplicarAspecto(const AspectoVentana &aspecto)
 {
     ponerOrigenRejilla(aspecto.origenRejilla);
@@ -353,25 +394,39 @@ void TformMenuPrincipal::aplicarAspecto(const AspectoVentana &aspecto)
     bSeparador->setVisible(aspecto.separador);
     bSQLOracle->setVisible(aspecto.botonOracle);
     bSQLMysql->setVisible(aspecto.botonMySQL);
-    ui->txtSQL->setDialect(aspecto.dialecto);
+    for (SqlEditor *editor : m_hojas ? m_hojas->editores() : QVector<SqlEditor *>{ui->txtSQL})
+        editor->setDialect(aspecto.dialecto);
 }
 
 void TformMenuPrincipal::actualizarAcciones()
 {
-    const bool ocupado = m_modulo && m_modulo->ocupado();
-    const bool llenando = m_ejecucion && m_ejecucion->llenando();
-    const bool exportando = m_ejecucion && m_ejecucion->exportando();
-    const bool copiando = m_ejecucion && m_ejecucion->copiando();
+    HojaSQL *hoja = m_hojas ? m_hojas->actual() : nullptr;
+    Ejecucion *ejecucion = hoja ? hoja->ejecucion() : nullptr;
+    // What the sheet on top runs: its statement, or on the first sheet a script or a connect.
+    const bool ocupada = hoja && hoja->ocupada();
+    const bool conectando = m_modulo && m_modulo->conectando();
+    const bool llenando = ejecucion && ejecucion->llenando();
+    const bool exportando = ejecucion && ejecucion->exportando();
+    const bool copiando = ejecucion && ejecucion->copiando();
     // Neither runs nor saves the text that is about to be replaced.
     const bool abriendo = m_carga && m_carga->loading();
-    ui->actEjecutarSQL->setEnabled(ui->tab->currentWidget() == ui->tabSQL && !ocupado && !abriendo);
+    const bool sqlEncima = m_hojas ? m_hojas->sqlEncima() : ui->tab->currentWidget() == ui->tabSQL;
+    ui->actEjecutarSQL->setEnabled(sqlEncima && !ocupada && !conectando && !abriendo);
     ui->actGuardarSQL->setEnabled(!abriendo);
     ui->actDeshacerApertura->setEnabled(!abriendo && m_recuperacion && m_recuperacion->hayReemplazado());
-    ui->actCancelar->setEnabled(ocupado || exportando || copiando);
-    ui->actNumeroRegistros->setEnabled(!ocupado || llenando);
-    for (QAction *accion : {ui->actConectar, ui->actDesconectar, ui->actMySQLNativoScript, ui->actSQLRolCrear,
-                            ui->actSQLRolAsignarPriv, ui->actSQLInsertarRegistroTabla, ui->actSQLMySQLDescripcionTabla})
-        accion->setEnabled(!ocupado);
+    ui->actCancelar->setEnabled(ocupada || exportando || copiando);
+    ui->actNumeroRegistros->setEnabled(!ocupada || llenando);
+    ui->actCerrarPestana->setEnabled(sqlEncima && hoja && !hoja->primera());
+    // Connecting again or disconnecting closes every sheet's session, busy or not.
+    for (QAction *accion : {ui->actConectar, ui->actDesconectar})
+        accion->setEnabled(!conectando);
+    // A script runs on the first sheet's session.
+    ui->actMySQLNativoScript->setEnabled(!(m_modulo && m_modulo->ocupado()) && !conectando);
+    // The pick lists read on the control session, one at a time.
+    const bool controlOcupado = m_modulo && m_modulo->controlOcupado();
+    for (QAction *accion : {ui->actSQLRolCrear, ui->actSQLRolAsignarPriv, ui->actSQLInsertarRegistroTabla,
+                            ui->actSQLMySQLDescripcionTabla})
+        accion->setEnabled(!controlOcupado && !conectando);
     ui->actExportar->setEnabled(!exportando);
 }
 
@@ -388,13 +443,18 @@ void TformMenuPrincipal::ponerPanel(int indice, const QString &texto)
 {
     // While the editor's text has no copy on disk, nothing else takes its place.
     m_paneles[indice]->setText(indice == 0 && !m_sinCopia.isEmpty() ? m_sinCopia : texto);
+    // Panel 1 is the sheet on top's: it shows again when that sheet comes back on top.
+    if (indice == 1 && m_hojas)
+        m_hojas->actual()->panel = texto;
     if (indice > 0)
         ajustarPaneles();
 }
 
 void TformMenuPrincipal::ponerOrigenRejilla(QAbstractItemModel *origen)
 {
-    if (origen && ui->grid->model() != origen)
+    if (m_hojas)
+        m_hojas->mostrarOrigen(origen);
+    else if (origen && ui->grid->model() != origen)
         ui->grid->setModel(origen);
 }
 
@@ -435,7 +495,7 @@ bool TformMenuPrincipal::eventFilter(QObject *watched, QEvent *event)
         const auto *key = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(key->keyCombination());
         for (QAction *action : findChildren<QAction *>()) {
-            if (action->isEnabled() && !action->shortcut().isEmpty() && action->shortcut() == pressed) {
+            if (action->isEnabled() && action->shortcuts().contains(pressed)) {
                 event->ignore();
                 return true;
             }
@@ -492,12 +552,16 @@ void TformMenuPrincipal::closeEvent(QCloseEvent *event)
     Mensajes::proteger([this] { guardarGeometria(); });
     Mensajes::proteger([this] { FormClose(); });
     m_recuperacion->terminar();
-    if (m_recuperacion->sinCopia() && !ui->txtSQL->bytes().isEmpty() && !salirSinCopia()) {
+    const QVector<SqlEditor *> editores = m_hojas ? m_hojas->editores() : QVector<SqlEditor *>{ui->txtSQL};
+    const bool hayTexto = std::any_of(editores.begin(), editores.end(), [](SqlEditor *e) { return !e->bytes().isEmpty(); });
+    if (m_recuperacion->sinCopia() && hayTexto && !salirSinCopia()) {
         event->ignore();
         return;
     }
-    if (m_ejecucion)
-        m_ejecucion->cancelar();
+    if (m_hojas) {
+        for (HojaSQL *hoja : m_hojas->hojas())
+            hoja->ejecucion()->cancelar();
+    }
     event->accept();
 }
 
@@ -641,8 +705,9 @@ void TformMenuPrincipal::actConectarExecute()
     // The dialog's last hint does not outlive it.
     ponerPanel(0, QString());
     // The editor may be on the hidden sheet; the user is taken back to it.
-    ui->tab->setCurrentWidget(ui->tabSQL);
-    ui->txtSQL->setFocus();
+    SqlEditor *editor = editorActual();
+    ui->tab->setCurrentWidget(editor->parentWidget());
+    editor->setFocus();
 }
 
 void TformMenuPrincipal::actDesconectarExecute()
@@ -666,14 +731,24 @@ void TformMenuPrincipal::actAbrirSQLExecute()
     QString ruta = dlAbrir.selectedFiles().constFirst();
     if (!QFileInfo::exists(ruta) && QFileInfo(ruta).suffix().isEmpty())
         ruta += QStringLiteral(".sql");
+    abrirFichero(ruta);
+}
+
+void TformMenuPrincipal::abrirFichero(const QString &ruta)
+{
+    HojaSQL *hoja = m_hojas ? m_hojas->actual() : nullptr;
+    if (hoja && !hoja->primera() && !hoja->editor()->bytes().isEmpty())
+        hoja = m_hojas->nueva(QFileInfo(ruta).fileName());
+    SqlEditor *editor = hoja ? hoja->editor() : ui->txtSQL;
+    const bool primera = editor == ui->txtSQL;
     // A large file loads beside the window; the editor keeps its text, read-only, until
     // the new one is in.
     if (m_carga)
         m_carga->cancel();
     const QString antes = panel(1);
-    m_carga = TextLoader::start(ui->txtSQL, ruta, false);
+    m_carga = TextLoader::start(editor, ruta, false);
     // A large file replaces the whole document: the text it replaces is kept aside.
-    if (m_carga->loading())
+    if (m_carga->loading() && primera)
         m_recuperacion->apartarReemplazado();
     connect(m_carga, &TextLoader::progress, this, [this](qint64 hecho, qint64 total) {
         ponerPanel(1, QStringLiteral("Abriendo… %1 %").arg(total > 0 ? hecho * 100 / total : 100));
@@ -737,7 +812,7 @@ bool TformMenuPrincipal::guardarSQLComo()
     dlguardar.setAcceptMode(QFileDialog::AcceptSave);
     if (dlguardar.exec() != QDialog::Accepted || dlguardar.selectedFiles().isEmpty())
         return false;
-    TextFile::writeUtf8(dlguardar.selectedFiles().constFirst(), ui->txtSQL->bytes());
+    TextFile::writeUtf8(dlguardar.selectedFiles().constFirst(), editorActual()->bytes());
     return true;
 }
 
@@ -756,35 +831,56 @@ void TformMenuPrincipal::actMySQLNativoScriptExecute()
 void TformMenuPrincipal::actEjecutarSQLExecute()
 {
     if (ui->actEjecutarSQL->isEnabled())
-        m_ejecucion->ejecutarSQL();
+        ejecucion()->ejecutarSQL();
 }
 
 void TformMenuPrincipal::actCancelarExecute()
 {
-    if (m_ejecucion)
-        m_ejecucion->cancelar();
+    if (Ejecucion *e = ejecucion())
+        e->cancelar();
 }
 
 void TformMenuPrincipal::actNumeroRegistrosExecute()
 {
-    m_ejecucion->contarRegistros();
+    ejecucion()->contarRegistros();
 }
 
 void TformMenuPrincipal::actExportarExecute()
 {
-    m_ejecucion->exportar(this, qobject_cast<QueryModel *>(ui->grid->model()));
+    ejecucion()->exportar(this, qobject_cast<QueryModel *>(ui->grid->model()));
 }
 
 void TformMenuPrincipal::actCopiarExecute()
 {
-    m_ejecucion->copiar(this, qobject_cast<const QueryModel *>(ui->grid->model()), ui->grid->selectionModel()->selection(),
+    ejecucion()->copiar(this, qobject_cast<const QueryModel *>(ui->grid->model()), ui->grid->selectionModel()->selection(),
                         false);
 }
 
 void TformMenuPrincipal::actCopiarConCabecerasExecute()
 {
-    m_ejecucion->copiar(this, qobject_cast<const QueryModel *>(ui->grid->model()), ui->grid->selectionModel()->selection(),
+    ejecucion()->copiar(this, qobject_cast<const QueryModel *>(ui->grid->model()), ui->grid->selectionModel()->selection(),
                         true);
+}
+
+void TformMenuPrincipal::actNuevaPestanaExecute()
+{
+    m_hojas->nueva();
+}
+
+void TformMenuPrincipal::actCerrarPestanaExecute()
+{
+    if (m_hojas->sqlEncima())
+        m_hojas->cerrar(m_hojas->actual(), this);
+}
+
+void TformMenuPrincipal::actPestanaSiguienteExecute()
+{
+    m_hojas->pasar(1);
+}
+
+void TformMenuPrincipal::actPestanaAnteriorExecute()
+{
+    m_hojas->pasar(-1);
 }
 
 void TformMenuPrincipal::actHistorialExecute()
@@ -795,8 +891,9 @@ void TformMenuPrincipal::actHistorialExecute()
         connect(m_historial, &TformHistorial::insertar, this, [this](const QString &texto) {
             // At the caret, replacing a selection, as typing would; it does not run.
             // Older entries join their lines by LF CR.
-            ui->txtSQL->replaceSelectedText(sinUnionesLfCr(texto));
-            ui->txtSQL->setFocus();
+            SqlEditor *editor = editorActual();
+            editor->replaceSelectedText(sinUnionesLfCr(texto));
+            editor->setFocus();
         });
     }
     m_historial->buscar();
@@ -823,9 +920,11 @@ void TformMenuPrincipal::actReemplazarExecute()
 
 void TformMenuPrincipal::mostrarBuscar(bool reemplazar)
 {
+    SqlEditor *editor = editorActual();
     if (!m_buscar)
-        m_buscar = new TformBuscar(ui->txtSQL, this);
-    ui->tab->setCurrentWidget(ui->tabSQL);
+        m_buscar = new TformBuscar(editor, this);
+    m_buscar->ponerEditor(editor);
+    ui->tab->setCurrentWidget(editor->parentWidget());
     m_buscar->mostrar(reemplazar);
 }
 

@@ -9,8 +9,9 @@ class QLabel;
 class QMenu;
 class ResultGrid;
 class ComandosPlantillas;
-class Completado;
 class Ejecucion;
+class HojaSQL;
+class HojasSQL;
 class Recuperacion;
 class SqlEditor;
 class Tmd;
@@ -35,7 +36,11 @@ public:
     explicit TformMenuPrincipal(QWidget *parent = nullptr);
     ~TformMenuPrincipal() override;
 
+    // The first sheet's editor ("SQL").
     SqlEditor *txtSQL() const;
+    // The SQL sheets; the one on top (or shown last) is where commands act.
+    HojasSQL *hojas() const { return m_hojas; }
+    SqlEditor *editorActual() const;
     SqlEditor *txtSQLUltima() const;
     ResultGrid *grid() const;
 
@@ -86,6 +91,10 @@ public:
     void actCopiarConCabecerasExecute();
     void actHistorialExecute();
     void actTextosRecuperadosExecute();
+    void actNuevaPestanaExecute();
+    void actCerrarPestanaExecute();
+    void actPestanaSiguienteExecute();
+    void actPestanaAnteriorExecute();
     void actBuscarExecute();
     void actBuscarSiguienteExecute();
     void actReemplazarExecute();
@@ -119,7 +128,12 @@ private:
     void restaurarGeometria();
     void restaurarGeometriaAnterior();
     void mostrarBuscar(bool reemplazar);
-
+    // The sheet commands act on: the one on top, or the one shown last.
+    Ejecucion *ejecucion() const;
+    void alCrearHoja(HojaSQL *hoja);
+    // Loads a file into the editor of the sheet on top; an added sheet that holds text
+    // leaves it alone and the file opens in a new sheet.
+    void abrirFichero(const QString &ruta);
     Ui::TformMenuPrincipal *ui;
     QLabel *m_paneles[3] = {};
     QLabel *m_candado = nullptr; // what protects the link, right of the panels
@@ -130,8 +144,7 @@ private:
     int m_separadorGuardado = 0;
     int m_anchoPanel1 = 150;
     Tmd *m_modulo = nullptr;
-    Ejecucion *m_ejecucion = nullptr;
-    Completado *m_completado = nullptr;
+    HojasSQL *m_hojas = nullptr;
     ComandosPlantillas *m_plantillas = nullptr;
     Recuperacion *m_recuperacion = nullptr;
     QString m_avisoRecuperacion;

@@ -46,20 +46,24 @@ void ordenar(std::vector<Catalogo::Objeto> &objetos)
 
 } // namespace
 
-Catalogo::Catalogo(Connection *conexion, Familia familia, QObject *parent)
-    : QObject(parent), m_conexion(conexion), m_familia(familia)
+Catalogo::Catalogo(Connection *conexion, Familia familia, QObject *parent, Connection *lectura)
+    : QObject(parent), m_conexion(lectura ? lectura : conexion), m_origen(conexion), m_familia(familia)
 {
     // A new session may see another schema, or the server may have changed meanwhile.
     connect(conexion, &Connection::opened, this, &Catalogo::olvidar);
     connect(conexion, &Connection::afterDisconnect, this, &Catalogo::olvidar);
-    connect(conexion, &Connection::reconnected, this, &Catalogo::olvidar);
-    // A reading stuck on a dead link is left behind with its worker: it never answers.
-    connect(conexion, &Connection::abandoned, this, &Catalogo::olvidar);
+    for (Connection *c : {conexion, lectura}) {
+        if (!c)
+            continue;
+        connect(c, &Connection::reconnected, this, &Catalogo::olvidar);
+        // A reading stuck on a dead link is left behind with its worker: it never answers.
+        connect(c, &Connection::abandoned, this, &Catalogo::olvidar);
+    }
 }
 
 bool Catalogo::puedeLeer() const
 {
-    return m_conexion->connected();
+    return m_origen->connected();
 }
 
 QString Catalogo::esquemaEnSQL(const QString &esquema) const

@@ -39,7 +39,9 @@ public:
     // The columns of a schema's tables, by the table's name in lower case.
     using Columnas = QHash<QString, std::vector<Columna>>;
 
-    Catalogo(Connection *conexion, Familia familia, QObject *parent = nullptr);
+    // Reads on lectura (another session of conexion, so that it never waits behind a
+    // statement), or on conexion itself when there is none.
+    Catalogo(Connection *conexion, Familia familia, QObject *parent = nullptr, Connection *lectura = nullptr);
 
     Familia familia() const { return m_familia; }
 
@@ -89,7 +91,8 @@ private:
     // The SQL that stands for the schema: the current one, or the name as a literal.
     QString esquemaEnSQL(const QString &esquema) const;
 
-    Connection *m_conexion;
+    Connection *m_conexion; // where it reads
+    Connection *m_origen;   // whose state it follows
     Familia m_familia;
     quint64 m_generacion = 0;
     int m_consultas = 0;

@@ -2,17 +2,45 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/QueryModel.h"
+#include "platform/db/SiblingConnection.h"
+#include "platform/db/mysql/MySqlQuery.h"
+#include "platform/db/oci/OciQuery.h"
+#include "platform/db/odbc/OdbcQuery.h"
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/oci/OciConnection.h"
 #include "platform/db/odbc/OdbcConnection.h"
 #include "settings/UnidadProcedimientos.h"
 
-ConexionBD::ConexionBD(Familia familia, Connection *conexion, Query *tabla, Query *tc, QObject *parent)
-    : QObject(parent), m_familia(familia), m_conexion(conexion), m_tabla(tabla), m_tc(tc),
-      m_modelo(new QueryModel(tabla, this)), m_catalogo(new Catalogo(conexion, familia, this))
+ConexionBD::ConexionBD(Familia familia, Connection *conexion, Query *tabla, QObject *parent)
+    : QObject(parent), m_familia(familia), m_conexion(conexion), m_tabla(tabla),
+      m_control(new SiblingConnection(conexion, this)), m_tc(nuevaConsulta(m_control, this)),
+      m_modelo(new QueryModel(tabla, this)), m_catalogo(new Catalogo(conexion, familia, this, m_control))
 {
-    for (QObject *hijo : {static_cast<QObject *>(conexion), static_cast<QObject *>(tabla), static_cast<QObject *>(tc)})
-        hijo->setParent(this);
+    conexion->setParent(this);
+    tabla->setParent(this);
+}
+
+Connection *ConexionBD::control() const
+{
+    return m_control;
+}
+
+Connection *ConexionBD::nuevaSesion(QObject *parent) const
+{
+    return new SiblingConnection(m_conexion, parent);
+}
+
+Query *ConexionBD::nuevaConsulta(Connection *sesion, QObject *parent) const
+{
+    switch (m_familia) {
+    case Familia::ODBC:
+        return new OdbcQuery(sesion, parent);
+    case Familia::Oracle:
+        return new OciQuery(sesion, parent);
+    case Familia::MySQL:
+        return new MySqlQuery(sesion, parent);
+    }
+    return nullptr;
 }
 
 bool ConexionBD::marcada() const
@@ -61,5 +89,6 @@ void ConexionBD::cerrar()
 {
     m_tabla->close();
     m_tc->close();
+    // Its other sessions close with it.
     m_conexion->close();
 }

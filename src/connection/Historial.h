@@ -26,6 +26,9 @@ public:
 
     static QString rutaFichero();
 
+    // Records what a statement query of a connection kind sends.
+    void vigilar(Query *consulta, const ConexionBD *conexion);
+
 private:
     struct EnCurso
     {
@@ -36,7 +39,6 @@ private:
         qint64 sentencias = -1;
     };
 
-    void vigilar(Query *consulta, const ConexionBD *conexion);
     void vigilarScript(MySqlScript *script, const ConexionBD *conexion);
     void anotar(const QObject *origen, bool correcta, qint64 filas, const QString &error);
 

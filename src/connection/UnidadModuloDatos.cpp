@@ -56,18 +56,16 @@ Tmd::Tmd(QObject *parent) : QObject(parent)
     setObjectName(QStringLiteral("md"));
     bd = new OdbcConnection;
     tabla = new OdbcQuery(bd);
-    TC = new OdbcQuery(bd);
-    conexionODBC = new ConexionBD(ConexionBD::Familia::ODBC, bd, tabla, TC, this);
+    conexionODBC = new ConexionBD(ConexionBD::Familia::ODBC, bd, tabla, this);
+    TC = static_cast<OdbcQuery *>(conexionODBC->tc());
     bdNativoOracle = new OciConnection;
     tablaNativoOracle = new OciQuery(bdNativoOracle);
-    tcNativoOracle = new OciQuery(bdNativoOracle);
-    conexionNativoOracle = new ConexionBD(ConexionBD::Familia::Oracle, bdNativoOracle, tablaNativoOracle,
-                                          tcNativoOracle, this);
+    conexionNativoOracle = new ConexionBD(ConexionBD::Familia::Oracle, bdNativoOracle, tablaNativoOracle, this);
+    tcNativoOracle = static_cast<OciQuery *>(conexionNativoOracle->tc());
     bdNativoMySQL = new MySqlConnection;
     tablaNativoMySQL = new MySqlQuery(bdNativoMySQL);
-    tcNativoMySQL = new MySqlQuery(bdNativoMySQL);
-    conexionNativoMySQL = new ConexionBD(ConexionBD::Familia::MySQL, bdNativoMySQL, tablaNativoMySQL,
-                                         tcNativoMySQL, this);
+    conexionNativoMySQL = new ConexionBD(ConexionBD::Familia::MySQL, bdNativoMySQL, tablaNativoMySQL, this);
+    tcNativoMySQL = static_cast<MySqlQuery *>(conexionNativoMySQL->tc());
     dTabla = conexionODBC->modelo();
     dTablaNativoOracle = conexionNativoOracle->modelo();
     dTablaNativoMySQL = conexionNativoMySQL->modelo();
@@ -100,6 +98,7 @@ Tmd::Tmd(QObject *parent) : QObject(parent)
     for (ConexionBD *deUnTipo : conexiones()) {
         Connection *conexion = deUnTipo->conexion();
         connect(conexion, &Connection::busyChanged, this, [this] { emit ocupadoCambiado(ocupado()); });
+        connect(deUnTipo->control(), &Connection::busyChanged, this, [this] { emit ocupadoCambiado(ocupado()); });
         connect(conexion, &Connection::reconnected, this, &Tmd::conexionRestablecida);
         connect(conexion, &Connection::notice, this, &Tmd::aviso);
         connect(conexion, &Connection::linkSecurityChanged, this, [this, conexion] {
@@ -194,10 +193,12 @@ Tmd::~Tmd()
 {
     // One second for all of them: a connection stuck in its client library is left to
     // the end of the process.
+    emit finalizando();
     const QDeadlineTimer plazo(1000);
     for (ConexionBD *c : conexiones()) {
         c->conexion()->close();
         c->conexion()->waitForWorkers(plazo);
+        c->control()->waitForWorkers(plazo);
     }
     if (md == this)
         md = nullptr;
@@ -230,13 +231,22 @@ void Tmd::mostrarNoConectado()
 bool Tmd::ocupado() const
 {
     const QVector<ConexionBD *> todas = conexiones();
-    return std::any_of(todas.begin(), todas.end(), [](const ConexionBD *c) { return c->conexion()->busy(); });
+    return controlOcupado()
+           || std::any_of(todas.begin(), todas.end(), [](const ConexionBD *c) { return c->conexion()->busy(); });
+}
+
+bool Tmd::controlOcupado() const
+{
+    const QVector<ConexionBD *> todas = conexiones();
+    return std::any_of(todas.begin(), todas.end(), [](const ConexionBD *c) { return c->control()->busy(); });
 }
 
 void Tmd::cancelar()
 {
-    for (ConexionBD *c : conexiones())
+    for (ConexionBD *c : conexiones()) {
         c->conexion()->cancel();
+        c->control()->cancel();
+    }
 }
 
 void Tmd::DataModuleCreate()

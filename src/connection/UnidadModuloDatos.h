@@ -89,8 +89,11 @@ public:
     void olvidarCatalogos();
 
     const AspectoVentana &aspecto() const { return m_aspecto; }
-    // A connect, a statement or a script is running on some connection.
+    // A connect, a statement of the first sheet, a script or a look-up of the control
+    // sessions is running.
     bool ocupado() const;
+    // A look-up runs on a control session (pick lists, the catalogue's readings are quiet).
+    bool controlOcupado() const;
     // Stops whatever runs on any connection.
     void cancelar();
 
@@ -113,6 +116,8 @@ public:
     static Timeouts tiemposDeEspera();
 
 signals:
+    // Its end has begun: its connections are going, nothing should ask them more.
+    void finalizando();
     void aspectoCambiado(const AspectoVentana &aspecto);
     void conectado();
     void errorAlConectar(const QString &mensaje);

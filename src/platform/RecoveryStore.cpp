@@ -66,6 +66,11 @@ QByteArray RecoveryStore::encode(const Texts &texts)
     appendPart(out, "cursor", QByteArray::number(texts.line) + ' ' + QByteArray::number(texts.index));
     appendPart(out, "ultima", texts.last);
     appendPart(out, "reemplazado", texts.replaced);
+    for (const Texts::Sheet &sheet : texts.sheets) {
+        appendPart(out, "hoja", sheet.name);
+        appendPart(out, "hoja-texto", sheet.text);
+        appendPart(out, "hoja-cursor", QByteArray::number(sheet.line) + ' ' + QByteArray::number(sheet.index));
+    }
     out += "sha256 " + QCryptographicHash::hash(out, QCryptographicHash::Sha256).toHex() + '\n';
     return out;
 }
@@ -93,9 +98,21 @@ std::optional<RecoveryStore::Texts> RecoveryStore::decode(const QByteArray &byte
     const auto cursor = readPart(bytes, pos, "cursor");
     const auto last = readPart(bytes, pos, "ultima");
     const auto replaced = readPart(bytes, pos, "reemplazado");
-    if (!editor || !cursor || !last || !replaced || pos != hashAt)
+    if (!editor || !cursor || !last || !replaced)
         return std::nullopt;
     Texts texts;
+    // A copy written before there were sheets ends here.
+    while (pos < hashAt) {
+        const auto name = readPart(bytes, pos, "hoja");
+        const auto text = name ? readPart(bytes, pos, "hoja-texto") : std::nullopt;
+        const auto at = text ? readPart(bytes, pos, "hoja-cursor") : std::nullopt;
+        if (!at)
+            return std::nullopt;
+        const QList<QByteArray> lineIndex = at->split(' ');
+        texts.sheets.append({*name, *text, lineIndex.value(0).toInt(), lineIndex.value(1).toInt()});
+    }
+    if (pos != hashAt)
+        return std::nullopt;
     texts.editor = *editor;
     texts.last = *last;
     texts.replaced = *replaced;
@@ -166,8 +183,13 @@ std::optional<RecoveryStore::Orphan> readOrphan(const QFileInfo &file)
     if (!texts)
         return std::nullopt;
     RecoveryStore::Orphan orphan{file.absoluteFilePath(), file.lastModified(), texts->editor};
-    if (!texts->replaced.isEmpty())
-        orphan.text += (orphan.text.isEmpty() ? "" : "\n\n") + texts->replaced;
+    const auto add = [&orphan](const QByteArray &more) {
+        if (!more.isEmpty())
+            orphan.text += (orphan.text.isEmpty() ? "" : "\n\n") + more;
+    };
+    add(texts->replaced);
+    for (const RecoveryStore::Texts::Sheet &sheet : texts->sheets)
+        add(sheet.text);
     return orphan;
 }
 

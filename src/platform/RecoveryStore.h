@@ -31,6 +31,15 @@ public:
         int index = 0;
         QByteArray last;     // the last statement's memo
         QByteArray replaced; // what opening a file replaced, until it is put back or dropped
+        // The editor's other sheets, in their order.
+        struct Sheet
+        {
+            QByteArray name; // UTF-8
+            QByteArray text;
+            int line = 0;
+            int index = 0;
+        };
+        QList<Sheet> sheets;
     };
 
     explicit RecoveryStore(const QString &folder, QObject *parent = nullptr);

@@ -9,24 +9,16 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/QueryModel.h"
-#include "platform/db/Connection.h"
-#include "platform/db/Query.h"
 #include "platform/editor/SqlEditor.h"
 #include "settings/UnidadProcedimientos.h"
 
 #include <QLocale>
 
-Ejecucion::Ejecucion(Tmd *modulo, SqlEditor *editor, std::function<QString()> panelActual, QObject *parent)
-    : QObject(parent), m_modulo(modulo), m_editor(editor), m_panelActual(std::move(panelActual))
+Ejecucion::Ejecucion(Tmd *modulo, SqlEditor *editor, std::function<QVector<Query *>()> consultas,
+                     std::function<QString()> panelActual, QObject *parent)
+    : QObject(parent), m_modulo(modulo), m_editor(editor), m_consultas(std::move(consultas)),
+      m_panelActual(std::move(panelActual))
 {
-    for (ConexionBD *conexion : modulo->conexiones())
-        vigilar(conexion->tabla());
-    connect(modulo, &Tmd::conexionRestablecida, this, [this] {
-        if (!ejecutando())
-            return;
-        m_restablecida = true;
-        emit panel(QStringLiteral("Conexión restablecida"));
-    });
 }
 
 QString Ejecucion::numero(qint64 n)
@@ -39,27 +31,44 @@ QString Ejecucion::numero(qint64 n)
 
 bool Ejecucion::llenando() const
 {
-    for (const ConexionBD *conexion : m_modulo->marcadas()) {
-        if (conexion->tabla()->filling())
-            return true;
-    }
-    return false;
+    return std::any_of(m_vigiladas.begin(), m_vigiladas.end(), [](const QPointer<Query> &q) { return q && q->filling(); });
 }
 
 void Ejecucion::vigilar(Query *tabla)
 {
+    m_vigiladas.removeAll(nullptr);
+    m_vigiladas.append(tabla);
     connect(tabla, &Query::executed, this, [this, tabla] { alEjecutarse(tabla); });
     connect(tabla, &Query::rowsArrived, this, [this, tabla] { alLlegarFilas(tabla); });
     connect(tabla, &Query::finished, this, [this, tabla] { alTerminar(tabla); });
     connect(tabla, &Query::failed, this, [this, tabla] { alFallar(tabla); });
     connect(tabla, &Query::cancelled, this, [this, tabla] { alCancelarse(tabla); });
     connect(tabla, &Query::abandoned, this, [this, tabla] { alAbandonarse(tabla); });
+    connect(tabla, &QObject::destroyed, this, [this, tabla] {
+        if (m_enCurso.removeAll(tabla) > 0)
+            emit estadoCambiado();
+    });
+    Connection *sesion = tabla->connection();
+    // Its session closed (F6, F5, the sheet closing): nothing more comes of the statement.
+    connect(sesion, &Connection::beforeDisconnect, this, [this, tabla] {
+        if (!m_enCurso.contains(tabla))
+            return;
+        emit panel(QStringLiteral("Sentencia cancelada al desconectar"));
+        m_contarAlTerminar = false;
+        terminar(tabla);
+    });
+    connect(sesion, &Connection::reconnected, this, [this, tabla] {
+        if (!m_enCurso.contains(tabla))
+            return;
+        m_restablecida = true;
+        emit panel(QStringLiteral("Conexión restablecida"));
+    });
 }
 
 void Ejecucion::ejecutarSQL()
 {
-    const QVector<ConexionBD *> tipos = m_modulo->marcadas();
-    const bool conectado = std::any_of(tipos.begin(), tipos.end(),
+    const QVector<ConexionBD *> marcadas = m_modulo->marcadas();
+    const bool conectado = std::any_of(marcadas.begin(), marcadas.end(),
                                        [](const ConexionBD *c) { return c->conexion()->connected(); });
     if (!conectado) {
         Mensajes::mostrarInformacion(QStringLiteral("Debe conectarse a la BD."));
@@ -82,8 +91,8 @@ void Ejecucion::ejecutarSQL()
         return;
     }
 
-    for (ConexionBD *conexion : tipos) {
-        Query *tabla = conexion->tabla();
+    const QVector<Query *> tablas = m_consultas();
+    for (Query *tabla : tablas) {
         tabla->close();
         tabla->sql.clear();
         tabla->sql.append(bloque.texto);
@@ -97,8 +106,8 @@ void Ejecucion::ejecutarSQL()
     m_enCurso.clear();
     m_reloj.start();
     const bool devuelve = devuelveRegistros(bloque.texto);
-    for (ConexionBD *conexion : tipos) {
-        Query *tabla = conexion->tabla();
+    m_devuelve = devuelve;
+    for (Query *tabla : tablas) {
         m_enCurso.append(tabla);
         if (devuelve)
             tabla->open();
@@ -171,6 +180,19 @@ void Ejecucion::alFallar(Query *tabla)
 {
     if (!m_enCurso.contains(tabla))
         return;
+    // Never sent: the server refused the session, so it waits its turn on another.
+    if (Query *otra = m_otraConsulta ? m_otraConsulta(tabla) : nullptr) {
+        m_enCurso.replace(m_enCurso.indexOf(tabla), otra);
+        otra->close();
+        otra->sql = tabla->sql;
+        if (m_devuelve)
+            otra->open();
+        else
+            otra->execSql();
+        emit panel(QStringLiteral("Esperando sesión: %1").arg(tabla->error().message()));
+        emit estadoCambiado();
+        return;
+    }
     emit panel(m_panelAntes);
     m_contarAlTerminar = false;
     // The window looks free again before the box asks for attention.
@@ -212,13 +234,14 @@ void Ejecucion::cancelar()
         m_exportacion->cancelar();
     if (m_copia)
         m_copia->cancelar();
-    m_modulo->cancelar();
+    // Only this sheet's sessions: the other sheets run on.
+    for (Query *tabla : std::as_const(m_enCurso))
+        tabla->connection()->cancel();
 }
 
 void Ejecucion::contarRegistros()
 {
-    for (ConexionBD *conexion : m_modulo->marcadas()) {
-        Query *tabla = conexion->tabla();
+    for (Query *tabla : m_consultas()) {
         if (!tabla->active())
             continue;
         // A result still being read is counted once it is whole.

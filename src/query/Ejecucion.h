@@ -25,8 +25,17 @@ class Ejecucion : public QObject
 {
     Q_OBJECT
 public:
-    // panelActual reads status panel 1, to put it back when a statement fails.
-    Ejecucion(Tmd *modulo, SqlEditor *editor, std::function<QString()> panelActual, QObject *parent = nullptr);
+    // consultas gives the statement queries of the kinds marked in conexionActual, on
+    // the sessions of the sheet this runs for; panelActual reads what its panel 1 says,
+    // to put it back when a statement fails.
+    Ejecucion(Tmd *modulo, SqlEditor *editor, std::function<QVector<Query *>()> consultas,
+              std::function<QString()> panelActual, QObject *parent = nullptr);
+
+    // Follows a statement query of the sheet's.
+    void vigilar(Query *tabla);
+    // A statement whose session the server would not open runs instead on the query this
+    // gives for it (null: it fails as any other).
+    void alNegarseSesion(std::function<Query *(Query *negada)> otra) { m_otraConsulta = std::move(otra); }
 
     void ejecutarSQL();
     void contarRegistros();
@@ -35,7 +44,7 @@ public:
     // Copies the cells selected in the grid to the clipboard, the large ones off the
     // window thread.
     void copiar(QWidget *ventana, const QueryModel *rejilla, const QItemSelection &seleccion, bool cabeceras);
-    // Stops the statement, the export and the copy that run.
+    // Stops the statement, the export and the copy that run for this sheet.
     void cancelar();
 
     // A statement sent by ejecutarSQL() has not ended.
@@ -59,7 +68,6 @@ signals:
     void estadoCambiado();
 
 private:
-    void vigilar(Query *tabla);
     void alEjecutarse(Query *tabla);
     void alLlegarFilas(Query *tabla);
     void alTerminar(Query *tabla);
@@ -72,12 +80,17 @@ private:
 
     Tmd *m_modulo;
     SqlEditor *m_editor;
+    std::function<QVector<Query *>()> m_consultas;
     std::function<QString()> m_panelActual;
+    // Every query followed, for the state of those that stream.
+    QVector<QPointer<Query>> m_vigiladas;
     // The statements F9 sent, while they run.
     QVector<Query *> m_enCurso;
     QElapsedTimer m_reloj;
     QString m_panelAntes;
     bool m_contarAlTerminar = false;
+    bool m_devuelve = false; // the statement sent returns rows
+    std::function<Query *(Query *)> m_otraConsulta;
     bool m_restablecida = false;
     QPointer<Exportacion> m_exportacion;
     QPointer<CopiaRejilla> m_copia;

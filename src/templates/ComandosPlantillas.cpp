@@ -25,7 +25,10 @@ QString comoNombre(const QString &respuesta, const QStringList &ofrecidos,
 
 } // namespace
 
-ComandosPlantillas::ComandosPlantillas(SqlEditor *editor, QObject *parent) : QObject(parent), m_editor(editor) {}
+ComandosPlantillas::ComandosPlantillas(std::function<SqlEditor *()> editor, QObject *parent)
+    : QObject(parent), m_editor(std::move(editor))
+{
+}
 
 void ComandosPlantillas::colocarPlantilla(const QString &texto)
 {
@@ -33,15 +36,16 @@ void ComandosPlantillas::colocarPlantilla(const QString &texto)
     // editor's line breaks.
     QString plantilla = TextCodec::normalizeBreaks(texto);
     plantilla.replace(u'\n', QStringLiteral("\r\n"));
-    if (m_editor->bytes().isEmpty()) {
-        m_editor->setText(plantilla);
-        m_editor->setCursorPosition(0, 0);
+    SqlEditor *editor = m_editor();
+    if (editor->bytes().isEmpty()) {
+        editor->setText(plantilla);
+        editor->setCursorPosition(0, 0);
         return;
     }
-    const long inicio = m_editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) + 4;
-    m_editor->append(QStringLiteral("\r\n\r\n") + plantilla + QStringLiteral("\r\n"));
+    const long inicio = editor->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) + 4;
+    editor->append(QStringLiteral("\r\n\r\n") + plantilla + QStringLiteral("\r\n"));
     // The caret goes into the statement placed, so F9 runs it straight away.
-    m_editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(inicio));
+    editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(inicio));
 }
 
 void ComandosPlantillas::actSQLRolCrearExecute()

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class SqlEditor;
 
 // The thirteen template commands: each asks what it needs and places its template
@@ -12,7 +14,8 @@ class ComandosPlantillas : public QObject
 {
     Q_OBJECT
 public:
-    explicit ComandosPlantillas(SqlEditor *editor, QObject *parent = nullptr);
+    // editor gives the editor a template goes to: that of the SQL sheet on top.
+    explicit ComandosPlantillas(std::function<SqlEditor *()> editor, QObject *parent = nullptr);
 
     void actSQLRolCrearExecute();
     void actSQLRolAsignarPrivExecute();
@@ -32,5 +35,5 @@ public:
     void colocarPlantilla(const QString &texto);
 
 private:
-    SqlEditor *m_editor;
+    std::function<SqlEditor *()> m_editor;
 };

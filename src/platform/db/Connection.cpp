@@ -98,6 +98,8 @@ public:
 
     Session *session() const { return m_session.get(); }
     QString lastOpenError = QStringLiteral("SQL Error: not connected");
+    // The last open's failure whole, code included: a job behind it fails with it.
+    std::optional<DbError> lastOpenFailure;
 
     void setFactory(SessionFactory factory) { m_factory = std::move(factory); }
     void setOpened() { m_opened = true; }
@@ -146,7 +148,7 @@ public:
     {
         // Only what once opened is opened again.
         if (!m_factory || !m_opened)
-            throw DbError(lastOpenError);
+            throw lastOpenFailure ? *lastOpenFailure : DbError(lastOpenError);
         if (m_session && !m_lost && m_session->isOpen() && m_session->alive())
             return *m_session;
         install(nullptr);
@@ -443,6 +445,16 @@ void Connection::waitForWorkers(QDeadlineTimer deadline)
 
 void Connection::open()
 {
+    openAs(true);
+}
+
+void Connection::openQuietly()
+{
+    openAs(false);
+}
+
+void Connection::openAs(bool busy)
+{
     if (m_state != State::Closed)
         return;
     m_state = State::Opening;
@@ -457,6 +469,7 @@ void Connection::open()
                 c.m_worker->openInstalled(*session);
             } catch (const DbError &e) {
                 c.m_worker->lastOpenError = e.message();
+                c.m_worker->lastOpenFailure = e.atStep(DbError::Step::Conectar);
                 c.m_worker->install(nullptr);
                 throw e.atStep(DbError::Step::Conectar);
             }
@@ -478,7 +491,7 @@ void Connection::open()
             m_state = State::Closed;
             emit openFailed(error.message());
         },
-        true);
+        busy);
 }
 
 void Connection::close()
@@ -486,8 +499,8 @@ void Connection::close()
     if (m_state == State::Closed)
         return;
     const bool wasOpen = m_state == State::Open;
-    if (wasOpen)
-        emit beforeDisconnect();
+    // Also for an open on its way: what waits behind it is let go too.
+    emit beforeDisconnect();
     m_state = State::Closed;
     m_linkLost = false; // told as the disconnect
     ++m_openRequest; // an open still on its way no longer counts
@@ -548,6 +561,7 @@ void Connection::runQuietly(std::function<void(const JobContext &)> work,
 void Connection::post(std::function<void(const JobContext &)> work, std::function<void(const DbError &)> failed,
                       bool busy)
 {
+    aboutToPost();
     Generation &g = generation();
     if (busy && m_busy++ == 0)
         emit busyChanged(true);

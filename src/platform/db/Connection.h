@@ -66,6 +66,9 @@ public:
     // statement, which tries once more, but nothing is open on the server now.
     bool linkLost() const { return m_linkLost; }
     bool opening() const { return m_state == State::Opening; }
+    // A job posted now finds a session: the connection is open, or opens by itself
+    // first (and is opening from now on).
+    virtual bool readyForJob() { return connected(); }
     // A statement, a script or a connect is running on the worker.
     bool busy() const { return m_busy > 0; }
 
@@ -111,6 +114,7 @@ public:
 signals:
     void opened();
     void openFailed(const QString &message);
+    // Closing: also when it was still opening; nothing that was queued will answer.
     void beforeDisconnect();
     void afterDisconnect();
     void busyChanged(bool busy);
@@ -129,13 +133,20 @@ protected:
     // Makes sessions with a copy of this connection's settings; the client library is
     // only called once a session runs on the worker.
     virtual SessionFactory sessionFactory() const = 0;
+    // Before a job is queued: a connection that opens by itself does so here.
+    virtual void aboutToPost() {}
     // For destructors: closes and lets go of the worker without reporting.
     void shutDown();
+    // Opens as open() does, without looking busy meanwhile: for a connection that opens
+    // by itself when a job comes.
+    void openQuietly();
 
 private:
     friend class ConnectionWorker;
+    friend class SiblingConnection;
     enum class State { Closed, Opening, Open };
     void post(std::function<void(const JobContext &)> work, std::function<void(const DbError &)> failed, bool busy);
+    void openAs(bool busy);
     void jobDone(bool busy);
     Generation &generation();
     // Lets go of the current worker: its replies are dropped from now on.

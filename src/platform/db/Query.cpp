@@ -86,7 +86,7 @@ void Query::start(bool keepResult)
     const quint64 request = ++m_request;
     m_state = State::Running;
     const QString text = sqlText();
-    const bool connected = m_connection->connected();
+    const bool connected = m_connection->readyForJob();
     const QString notConnected = notConnectedMessage();
     const QPointer<Query> self(this);
     emit started();

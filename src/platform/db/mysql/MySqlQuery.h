@@ -9,7 +9,8 @@ class MySqlQuery : public Query
 {
     Q_OBJECT
 public:
-    explicit MySqlQuery(MySqlConnection *connection, QObject *parent = nullptr) : Query(connection, parent) {}
+    // Over a connection of its kind, or another session of one.
+    explicit MySqlQuery(Connection *connection, QObject *parent = nullptr) : Query(connection, parent) {}
 
     qint64 recordCount() const override { return rowCount(); }
 

@@ -9,7 +9,8 @@ class OciQuery : public Query
 {
     Q_OBJECT
 public:
-    explicit OciQuery(OciConnection *connection, QObject *parent = nullptr) : Query(connection, parent)
+    // Over a connection of its kind, or another session of one.
+    explicit OciQuery(Connection *connection, QObject *parent = nullptr) : Query(connection, parent)
     {
         setRowsAffected(-1);
     }

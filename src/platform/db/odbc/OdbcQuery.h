@@ -9,7 +9,8 @@ class OdbcQuery : public Query
 {
     Q_OBJECT
 public:
-    explicit OdbcQuery(OdbcConnection *connection, QObject *parent = nullptr) : Query(connection, parent) {}
+    // Over a connection of its kind, or another session of one.
+    explicit OdbcQuery(Connection *connection, QObject *parent = nullptr) : Query(connection, parent) {}
 
     QString databaseName;
 
