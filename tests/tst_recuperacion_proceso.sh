@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program as a user runs it, under Xvfb: text typed and pasted into the editor (non-ASCII, a
-# no-break space, a line break) survives kill -9 two seconds later, byte for byte,
+# no-break space, a line break) and into two more sheets survives kill -9 two seconds later, byte for byte,
 # and comes back when the program starts again; a second instance meanwhile leaves
 # the first one's text alone.
 #   tst_recuperacion_proceso.sh BUILD_DIR
@@ -51,18 +51,33 @@ xdotool type --delay 15 "SELECT 'a"
 xdotool key ctrl+v
 xdotool key Return
 xdotool type --delay 15 "FROM dual"
+# Two more sheets, each with its own text.
+xdotool key ctrl+t
+sleep 0.3
+xdotool type --delay 15 "SELECT 2 -- dos"
+xdotool key ctrl+t
+sleep 0.3
+xdotool type --delay 15 "SELECT 3 -- tres"
 sleep 2
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 
 arrancar
-# What the editor holds, saved by the user with Ctrl+G.
-xdotool key ctrl+g
-ventana_llamada "Guardar SQL" >/dev/null
-sleep 0.3
-xdotool type --delay 10 "$1/devuelto.sql"
-xdotool key Return
-for _ in $(seq 1 50); do [ -s devuelto.sql ] && break; sleep 0.1; done
+# What each sheet holds, saved by the user with Ctrl+G, going on with Ctrl+Tab.
+guardar() {
+  xdotool key ctrl+g
+  ventana_llamada "Guardar SQL" >/dev/null
+  sleep 0.3
+  xdotool type --delay 10 "$1"
+  xdotool key Return
+  for _ in $(seq 1 50); do [ -s "$1" ] && break; sleep 0.1; done
+  ventana_llamada "Tarvenix Administraci" >/dev/null
+}
+guardar "$1/devuelto.sql"
+xdotool key ctrl+Tab
+guardar "$1/devuelto2.sql"
+xdotool key ctrl+Tab
+guardar "$1/devuelto3.sql"
 kill "$pid"
 wait "$pid" 2>/dev/null || true
 ESC
@@ -78,6 +93,14 @@ if [ "$esperado" != "$devuelto" ]; then
   cat "$dir/salida.log"
   exit 1
 fi
+for n in 2 3; do
+  esperado=$( [ $n = 2 ] && printf 'SELECT 2 -- dos' || printf 'SELECT 3 -- tres')
+  if [ "$esperado" != "$(cat "$dir/devuelto$n.sql" 2>/dev/null)" ]; then
+    echo "La pestaña $n no volvió: «$(cat "$dir/devuelto$n.sql" 2>/dev/null)»"
+    cat "$dir/salida.log"
+    exit 1
+  fi
+done
 # The program's own copy is readable by the user only.
 for f in "$dir"/recuperacion/*.recuperacion; do
   [ "$(stat -c %a "$f")" = 600 ] || { echo "$f no es 0600"; exit 1; }

@@ -22,6 +22,7 @@ HojaSQL::HojaSQL(Tmd *modulo, SqlEditor *editor, bool primera, QObject *parent)
     if (primera) {
         for (ConexionBD *c : modulo->conexiones()) {
             m_tipos.append({c, c->conexion(), c->tabla(), c->modelo()});
+            connect(c->conexion(), &Connection::busyChanged, this, &HojaSQL::ocupadaCambiada);
             m_ejecucion->vigilar(c->tabla());
         }
     }
@@ -56,6 +57,7 @@ HojaSQL::DeUnTipo &HojaSQL::deUnTipo(ConexionBD *conexion)
     DeUnTipo t;
     t.conexion = conexion;
     t.sesion = conexion->nuevaSesion(this);
+    connect(t.sesion, &Connection::busyChanged, this, &HojaSQL::ocupadaCambiada);
     t.consulta = conexion->nuevaConsulta(t.sesion, this);
     t.consulta->setObjectName(conexion->tabla()->objectName());
     t.modelo = new QueryModel(t.consulta, this);

@@ -61,6 +61,8 @@ public:
 signals:
     // Its result of some kind now comes from another query: the grid must look again.
     void modeloCambiado();
+    // One of its own sessions began or ended some work.
+    void ocupadaCambiada();
 
 private:
     struct DeUnTipo

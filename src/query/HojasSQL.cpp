@@ -45,6 +45,7 @@ HojaSQL *HojasSQL::crear(SqlEditor *editor, bool primera, const QString &nombre)
             emit resumen(texto);
     });
     connect(ejecucion, &Ejecucion::ultimaSQL, this, &HojasSQL::ultimaSQL);
+    connect(hoja, &HojaSQL::ocupadaCambiada, this, &HojasSQL::estadoCambiado);
     connect(hoja, &HojaSQL::modeloCambiado, this, [this, hoja] {
         if (hoja == m_mostrada)
             mostrarOrigen(m_origen);

@@ -35,7 +35,10 @@ SQL
 }
 
 "$raiz/scripts/mariadb-temporal.sh" start "$dir/mariadb" "$puerto"
-preparar_servidor "$dir/mariadb/mysqld.sock" 127.0.0.1
+# A user allowed three sessions at once, for the sheets that wait for one.
+preparar_servidor "$dir/mariadb/mysqld.sock" 127.0.0.1 \
+  "CREATE USER IF NOT EXISTS 'tarvenix_lim'@'127.0.0.1' IDENTIFIED BY 'clave-pruebas' WITH MAX_USER_CONNECTIONS 3;
+GRANT SELECT ON tarvenix_test.* TO 'tarvenix_lim'@'127.0.0.1';"
 
 # The TLS server: a certificate for 127.0.0.1 and localhost; it also listens on
 # 127.0.0.2, a name its certificate does not carry. One user gets in only with the

@@ -346,6 +346,8 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
             g->changed.wait(lock);
         }
     }
+    // No stop is left to carry: a worker waiting for one goes on.
+    g->cancelsInFlight = 0;
     g->guardianDone = true;
     g->changed.notify_all();
 }
@@ -505,8 +507,9 @@ void Connection::close()
     m_linkLost = false; // told as the disconnect
     ++m_openRequest; // an open still on its way no longer counts
     m_factory = nullptr;
-    // What runs is asked to stop; the worker closes its session in the background.
-    if (busy() && m_generation) {
+    // What runs is asked to stop, unless a stop is on its way already (a query closed
+    // with its connection asks first); the worker closes its session in the background.
+    if (busy() && m_generation && !m_cancelling) {
         {
             const std::lock_guard lock(m_generation->guard->mutex);
             m_generation->guard->cancelRequested = true;
