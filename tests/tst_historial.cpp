@@ -30,23 +30,6 @@
 
 namespace {
 
-// What the store finds, once everything recorded before is written.
-QVector<HistoryEntry> buscarEn(HistoryStore *almacen, const QString &palabras, const QString &conexion = {})
-{
-    almacen->flush();
-    QVector<HistoryEntry> hallado;
-    bool listo = false;
-    const quint64 peticion = almacen->search(palabras, conexion, 100);
-    const auto enlace = QObject::connect(almacen, &HistoryStore::found, [&](quint64 r, const QVector<HistoryEntry> &e) {
-        if (r == peticion) {
-            hallado = e;
-            listo = true;
-        }
-    });
-    (void)QTest::qWaitFor([&] { return listo; }, 10000);
-    QObject::disconnect(enlace);
-    return hallado;
-}
 
 QVector<HistoryEntry> buscar(const QString &palabras, const QString &conexion = {})
 {
@@ -412,6 +395,33 @@ private slots:
         almacen.record(entrada(QStringLiteral("SELECT 'con_sitio_otra_vez'")));
         QCOMPARE(buscarEn(&almacen, QStringLiteral("con_sitio_otra_vez")).size(), 1);
         QCOMPARE(problemas.size(), 1);
+    }
+
+    // A file written before there were sheets keeps its entries and takes the sheet of
+    // the new ones.
+    void ficheroDeAntesDeLasHojas()
+    {
+        const QString ruta = m_dir.filePath(QStringLiteral("antiguo.sqlite"));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(ruta).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "CREATE TABLE entrada (id INTEGER PRIMARY KEY, cuando INTEGER NOT NULL, conexion TEXT NOT NULL, "
+                              "duracion_ms INTEGER NOT NULL, filas INTEGER NOT NULL, correcta INTEGER NOT NULL, "
+                              "error TEXT NOT NULL, texto TEXT NOT NULL);"
+                              "INSERT INTO entrada VALUES (1, 0, 'MySQL a@b', 5, 1, 1, '', 'SELECT 1 AS vieja');"
+                              "PRAGMA user_version = 1;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        HistoryStore almacen(ruta);
+        HistoryEntry nueva = entrada(QStringLiteral("SELECT 2 AS nueva"));
+        nueva.sheet = QStringLiteral("Informe");
+        almacen.record(nueva);
+        const QVector<HistoryEntry> halladas = buscarEn(&almacen, QString());
+        QCOMPARE(halladas.size(), 2);
+        QCOMPARE(halladas[0].sheet, QStringLiteral("Informe"));
+        QCOMPARE(halladas[1].text, QStringLiteral("SELECT 1 AS vieja"));
+        QCOMPARE(halladas[1].sheet, QString());
     }
 
     // The limit of the settings file: the oldest entries go first.

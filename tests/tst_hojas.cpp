@@ -4,6 +4,7 @@
 #include "comun/Entorno.h"
 
 #include "connection/Catalogo.h"
+#include "connection/Historial.h"
 #include "platform/db/QueryModel.h"
 #include "platform/editor/SqlEditor.h"
 #include "platform/grid/ResultGrid.h"
@@ -197,6 +198,12 @@ private slots:
         QCOMPARE(hojas()->actual()->editor()->text(), QString());
         QCOMPARE(ejecutarEnHoja(QStringLiteral("SELECT 'dos' AS d")), QStringList());
         QCOMPARE(celda(), QStringLiteral("dos"));
+        // The history names the sheet of each statement.
+        const QVector<HistoryEntry> entradas = buscarEn(md->historial->almacen(), QString());
+        QVERIFY(entradas.size() >= 2);
+        QCOMPARE(entradas[0].text, QStringLiteral("SELECT 'dos' AS d"));
+        QCOMPARE(entradas[0].sheet, QStringLiteral("SQL 2"));
+        QCOMPARE(entradas[1].sheet, QStringLiteral("SQL"));
         // "Última SQL ejecutada" shows the last statement of any sheet, and the grid stays.
         QCOMPARE(formMenuPrincipal->txtSQLUltima()->text(), QStringLiteral("SELECT 'dos' AS d"));
         paginas()->setCurrentIndex(paginas()->count() - 1);

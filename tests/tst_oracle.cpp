@@ -11,6 +11,8 @@
 #include "platform/editor/SqlEditor.h"
 #include "platform/grid/ResultGrid.h"
 #include "query/BotonMemoDelegate.h"
+#include "query/HojaSQL.h"
+#include "query/HojasSQL.h"
 #include "templates/UnidadPeticionDatos.h"
 #include "ui_UnidadPeticionDatos.h"
 
@@ -19,6 +21,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
+#include <QTabWidget>
 #include <QTextBlock>
 
 namespace {
@@ -293,6 +296,30 @@ private slots:
             const QStringList errores = ejecutar(QStringLiteral("SELECT %1 AS ronda").arg(ronda));
             QVERIFY2(errores.isEmpty(), qPrintable(QStringLiteral("ronda %1: %2").arg(ronda).arg(errores.join(u'|'))));
         }
+    }
+
+    // A sheet of its own answers while the first one streams a long result, on a session
+    // of its own; Esc on the first one stops only that one.
+    void dosHojasALaVez()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        HojasSQL *hojas = p.ventana->hojas();
+        HojaSQL *primera = hojas->actual();
+        p.ventana->txtSQL()->setText(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000000) SELECT i FROM n"));
+        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        QTRY_VERIFY(p.ventana->grid()->model()->rowCount() > 0);
+        HojaSQL *otra = hojas->nueva();
+        otra->editor()->setText(QStringLiteral("SELECT 7 AS siete FROM dual"));
+        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!otra->ocupada(), 10000);
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("7"));
+        QVERIFY(primera->ejecutando());
+        p.ventana->findChild<QTabWidget *>(QStringLiteral("tab"))->setCurrentIndex(0);
+        p.ventana->accion(QStringLiteral("actCancelar"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!primera->ocupada(), 10000);
+        QVERIFY(p.ventana->grid()->model()->rowCount() > 0);
     }
 
     void cancelarConUnaPausa()

@@ -2,6 +2,7 @@
 
 #include "ConexionBD.h"
 #include "UnidadModuloDatos.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/mysql/MySqlScript.h"
 #include "settings/UnidadProcedimientos.h"
@@ -31,7 +32,8 @@ Historial::Historial(Tmd *modulo)
     : QObject(modulo), m_modulo(modulo), m_almacen(new HistoryStore(rutaFichero(), limitesDelFichero(), this))
 {
     for (const ConexionBD *conexion : modulo->conexiones()) {
-        vigilar(conexion->tabla(), conexion);
+        // The statement query of each kind is the first sheet's.
+        vigilar(conexion->tabla(), conexion, [] { return QStringLiteral("SQL"); });
         vigilar(conexion->tc(), conexion);
     }
     vigilarScript(modulo->tNativoMySQLScript, modulo->conexionNativoMySQL);
@@ -48,14 +50,21 @@ QString Historial::conexionActual() const
     return tipos.isEmpty() ? QString() : tipos.constFirst()->descripcion();
 }
 
-void Historial::vigilar(Query *consulta, const ConexionBD *conexion)
+void Historial::vigilar(Query *consulta, const ConexionBD *conexion, std::function<QString()> hoja)
 {
-    connect(consulta, &Query::started, this, [this, consulta, conexion] {
+    connect(consulta, &Query::started, this, [this, consulta, conexion, hoja] {
         EnCurso &e = m_enCurso[consulta];
         e.cuando = QDateTime::currentDateTime();
         e.reloj.start();
         e.conexion = conexion->descripcion();
         e.texto = consulta->sqlText();
+        e.hoja = hoja ? hoja() : QString();
+    });
+    // A statement whose sheet closes, or whose session closes, while it runs.
+    connect(consulta, &QObject::destroyed, this,
+            [this, consulta] { anotar(consulta, false, -1, QStringLiteral("Cancelada al cerrar la pestaña")); });
+    connect(consulta->connection(), &Connection::beforeDisconnect, this, [this, consulta] {
+        anotar(consulta, false, consulta->rowCount(), QStringLiteral("Cancelada al desconectar"));
     });
     connect(consulta, &Query::finished, this, [this, consulta] {
         anotar(consulta, true, consulta->active() ? consulta->rowCount() : consulta->rowsAffected(), QString());
@@ -104,6 +113,7 @@ void Historial::anotar(const QObject *origen, bool correcta, qint64 filas, const
     entrada.ok = correcta;
     entrada.error = error;
     entrada.text = it->texto;
+    entrada.sheet = it->hoja;
     if (auto *script = qobject_cast<const MySqlScript *>(origen)) {
         const QString fichero = script->path().isEmpty() ? QStringLiteral("texto de la ventana") : script->path();
         const QString cuantas = it->sentencias == 1 ? QStringLiteral("1 sentencia")

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QObject>
 
+#include <functional>
+
 class ConexionBD;
 class MySqlScript;
 class Query;
@@ -26,8 +28,9 @@ public:
 
     static QString rutaFichero();
 
-    // Records what a statement query of a connection kind sends.
-    void vigilar(Query *consulta, const ConexionBD *conexion);
+    // Records what a statement query of a connection kind sends, and from which SQL
+    // sheet, when hoja names one.
+    void vigilar(Query *consulta, const ConexionBD *conexion, std::function<QString()> hoja = {});
 
 private:
     struct EnCurso
@@ -36,6 +39,7 @@ private:
         QElapsedTimer reloj;
         QString conexion;
         QString texto;
+        QString hoja;
         qint64 sentencias = -1;
     };
 

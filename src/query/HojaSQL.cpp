@@ -62,7 +62,7 @@ HojaSQL::DeUnTipo &HojaSQL::deUnTipo(ConexionBD *conexion)
     t.consulta->setObjectName(conexion->tabla()->objectName());
     t.modelo = new QueryModel(t.consulta, this);
     m_ejecucion->vigilar(t.consulta);
-    m_modulo->historial->vigilar(t.consulta, conexion);
+    m_modulo->historial->vigilar(t.consulta, conexion, [this] { return nombre; });
     m_tipos.append(t);
     return m_tipos.last();
 }
@@ -109,7 +109,7 @@ Query *HojaSQL::enControl(Query *negada)
             t.enControl = t.conexion->nuevaConsulta(t.conexion->control(), this);
             t.modeloControl = new QueryModel(t.enControl, this);
             m_ejecucion->vigilar(t.enControl);
-            m_modulo->historial->vigilar(t.enControl, t.conexion);
+            m_modulo->historial->vigilar(t.enControl, t.conexion, [this] { return nombre; });
         }
         t.ultimaEnControl = true;
         emit modeloCambiado();

@@ -77,7 +77,8 @@ void TformHistorial::mostrar(quint64 peticion, const QVector<HistoryEntry> &entr
     QTreeWidgetItem *actual = nullptr;
     for (const HistoryEntry &e : entradas) {
         auto *fila = new QTreeWidgetItem(
-            {e.when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")), e.connection,
+            {e.when.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")),
+             e.sheet.isEmpty() ? e.connection : e.connection + QStringLiteral(" · ") + e.sheet,
              es.toString(e.durationMs / 1000.0, 'f', e.durationMs < 10000 ? 2 : 1) + QStringLiteral(" s"),
              e.rows < 0 ? QString() : Ejecucion::numero(e.rows), e.ok ? QStringLiteral("✓") : QStringLiteral("✗"),
              primeraLinea(e.text)});

@@ -9,6 +9,7 @@
 #include "platform/db/RowStore.h"
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/mysql/MySqlSession.h"
+#include "platform/history/HistoryStore.h"
 #include "platform/editor/SqlEditor.h"
 #include "settings/UnidadProcedimientos.h"
 #include "comun/Ayudas.h"
@@ -234,4 +235,22 @@ inline QString consultarDirecto(MySqlSession &sesion, const QString &texto)
             valores << QString::fromUtf8(recogida.filas->cell(f, 0).bytes);
     }
     return valores.join(u',');
+}
+
+// What the store finds, once everything recorded before is written.
+inline QVector<HistoryEntry> buscarEn(HistoryStore *almacen, const QString &palabras, const QString &conexion = {})
+{
+    almacen->flush();
+    QVector<HistoryEntry> hallado;
+    bool listo = false;
+    const quint64 peticion = almacen->search(palabras, conexion, 100);
+    const auto enlace = QObject::connect(almacen, &HistoryStore::found, [&](quint64 r, const QVector<HistoryEntry> &e) {
+        if (r == peticion) {
+            hallado = e;
+            listo = true;
+        }
+    });
+    (void)QTest::qWaitFor([&] { return listo; }, 10000);
+    QObject::disconnect(enlace);
+    return hallado;
 }

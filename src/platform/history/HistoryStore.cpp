@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // Prune after this many entries: counting a large table on every insert would cost more
 // than the insert.
 constexpr qint64 kPruneEvery = 256;
@@ -29,7 +29,8 @@ CREATE TABLE IF NOT EXISTS entrada (
   filas INTEGER NOT NULL,
   correcta INTEGER NOT NULL,
   error TEXT NOT NULL,
-  texto TEXT NOT NULL);
+  texto TEXT NOT NULL,
+  hoja TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS entrada_conexion ON entrada (conexion, id);
 CREATE VIRTUAL TABLE IF NOT EXISTS entrada_texto USING fts5 (
   texto, content = 'entrada', content_rowid = 'id',
@@ -223,6 +224,10 @@ bool HistoryStore::openFile()
         }
         if (code == SQLITE_OK)
             code = sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr);
+        // A file from before the sheets gets their column; its entries name none.
+        if (code == SQLITE_OK && Statement(m_db, "SELECT hoja FROM entrada LIMIT 0").code() != SQLITE_OK)
+            code = sqlite3_exec(m_db, "ALTER TABLE entrada ADD COLUMN hoja TEXT NOT NULL DEFAULT ''", nullptr, nullptr,
+                                nullptr);
         // Damage in the middle of the file shows only when a page is read: looked for
         // once now, before anything new goes into a damaged file.
         if (code == SQLITE_OK && !intact())
@@ -286,8 +291,8 @@ void HistoryStore::writeEntries(std::vector<HistoryEntry> &entries)
     int code = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
         return failed(code, QStringLiteral("guardar"));
-    Statement insert(m_db, "INSERT INTO entrada (cuando, conexion, duracion_ms, filas, correcta, error, texto) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Statement insert(m_db, "INSERT INTO entrada (cuando, conexion, duracion_ms, filas, correcta, error, texto, hoja) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     code = insert.code();
     for (const HistoryEntry &e : entries) {
         if (code != SQLITE_OK)
@@ -299,6 +304,7 @@ void HistoryStore::writeEntries(std::vector<HistoryEntry> &entries)
         insert.bind(5, e.ok ? 1 : 0);
         insert.bind(6, maskSecretsIn(e.error, e.text));
         insert.bind(7, maskSecrets(e.text));
+        insert.bind(8, e.sheet);
         code = insert.step();
         code = code == SQLITE_DONE ? SQLITE_OK : code;
         insert.reset();
@@ -346,7 +352,7 @@ QVector<HistoryEntry> HistoryStore::find(const QString &words, const QString &co
     if (!m_db)
         return entries;
     const QString match = matchQuery(words);
-    QByteArray sql = "SELECT e.id, e.cuando, e.conexion, e.duracion_ms, e.filas, e.correcta, e.error, e.texto FROM ";
+    QByteArray sql = "SELECT e.id, e.cuando, e.conexion, e.duracion_ms, e.filas, e.correcta, e.error, e.texto, e.hoja FROM ";
     if (match.isEmpty())
         sql += "entrada e WHERE (?1 = '' OR e.conexion = ?1) ORDER BY e.id DESC LIMIT ?2";
     else
@@ -372,6 +378,7 @@ QVector<HistoryEntry> HistoryStore::find(const QString &words, const QString &co
         e.ok = query.integer(5) != 0;
         e.error = query.text(6);
         e.text = query.text(7);
+        e.sheet = query.text(8);
         entries.append(std::move(e));
     }
     if (code != SQLITE_DONE)

@@ -21,6 +21,7 @@ struct HistoryEntry
     qint64 id = 0;
     QDateTime when;
     QString connection; // kind, server or data source, user, database; never a password
+    QString sheet;      // the SQL sheet that sent it, when one did
     qint64 durationMs = 0;
     qint64 rows = -1; // read or affected; -1 when unknown
     bool ok = true;
