@@ -117,6 +117,22 @@ for n in $ventana; do
   fila "$n filas: cancelar la copia hasta que acaba (objetivo: <= 50)" "$(campo ventana cancelar_copia_ms)" ms
 done
 
+echo "== Varias sentencias a la vez: hoja A duerme o llena, hoja B responde (ventana real)"
+for n in $ventana; do
+  rm -f "$tmp"/hojas.*
+  alternar hojas "$(orden "$bin/bench_hojas" "$n" "$(( n / 2 ))")"
+  fila "B: primera sentencia, con su sesión nueva" "$(campo hojas b_primera_ms)" ms
+  fila "B: SELECT 1 mientras A hace SLEEP(600) (objetivo: <= 100)" "$(campo hojas b_durante_sleep_ms)" ms
+  fila "Esc en A durante SLEEP(600) hasta que A acaba (objetivo: <= 200)" "$(campo hojas cancelar_a_ms)" ms
+  fila "B: mediana de 100 sentencias sola" "$(campo hojas b_solo_ms)" ms
+  fila "B: mediana de 100 sentencias mientras A llena $n filas (objetivo: sola + 10)" "$(campo hojas b_con_a_llenando_ms)" ms
+  fila "A seguía llenando cuando B acabó (1 = sí: la cifra de arriba vale)" "$(campo hojas a_seguia)" ""
+  fila "$n filas en A: hueco mayor de la ventana (objetivo: <= 33)" "$(campo hojas hueco_max_ms)" ms
+  fila "$n filas en A: memoria del resultado" "$(kb_a_mb "$(campo hojas memoria_a_kb)")" MB
+  fila "$(( n / 2 )) filas en B con otras tantas en A: lo que añade B (objetivo: la mitad de A, sin copias)" "$(kb_a_mb "$(campo hojas memoria_b_kb)")" MB
+  fila "cambiar de hoja con $(( n / 2 )) filas en cada una, peor (objetivo: <= 16)" "$(campo hojas cambio_ms_max)" ms
+done
+
 echo "== ODBC (controlador MariaDB): las mismas filas de bench_filas"
 echo "$consulta" > "$tmp/consulta.sql"
 rm -f "$tmp"/odbc_*

@@ -8,6 +8,8 @@
 #include "platform/db/mysql/MySqlQuery.h"
 #include "platform/grid/ResultGrid.h"
 #include "platform/ssh/SshTunnel.h"
+#include "query/HojaSQL.h"
+#include "query/HojasSQL.h"
 #include "ui_UnidadSeguridad.h"
 
 #include <QDialogButtonBox>
@@ -18,6 +20,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTabWidget>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -464,6 +467,13 @@ private slots:
         QCOMPARE(aceptar(d, cajas), QString());
         QCOMPARE(candado(), QStringLiteral("Conexión sin cifrar · por el túnel SSH a tarvenix-bastion"));
         QCOMPARE(columna(md->tcNativoMySQL, QStringLiteral("SELECT 'por el túnel'")), QStringLiteral("por el túnel"));
+        // Another sheet's session goes through the same tunnel, not a second one.
+        HojaSQL *hoja = p.ventana->hojas()->nueva();
+        hoja->editor()->setText(QStringLiteral("SELECT 'otra pestaña'"));
+        p.ventana->accion(QStringLiteral("actEjecutarSQL"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!hoja->ocupada(), 10000);
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("otra pestaña"));
+        p.ventana->findChild<QTabWidget *>(QStringLiteral("tab"))->setCurrentIndex(0);
         QCOMPARE(puertosEscuchando() - antes, QSet<QString>());
         const QList<pid_t> ssh = procesosSsh();
         QCOMPARE(ssh.size(), 1);

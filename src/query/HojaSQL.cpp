@@ -20,6 +20,8 @@ HojaSQL::HojaSQL(Tmd *modulo, SqlEditor *editor, bool primera, QObject *parent)
         m_ejecucion->alNegarseSesion([this](Query *negada) { return enControl(negada); });
     m_completado = new Completado(editor, [modulo] { return modulo->catalogoActual(); }, this);
     if (primera) {
+        // The connections' own parts go with the module: nothing of theirs is asked after.
+        connect(modulo, &Tmd::finalizando, this, [this] { m_tipos.clear(); });
         for (ConexionBD *c : modulo->conexiones()) {
             m_tipos.append({c, c->conexion(), c->tabla(), c->modelo()});
             connect(c->conexion(), &Connection::busyChanged, this, &HojaSQL::ocupadaCambiada);
