@@ -25,9 +25,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
+
+// Waits as esperar() does; a figure that never comes ends the run with an error
+// instead of holding up the table.
+void esperarO(const char *que, const std::function<bool()> &hecho, qint64 ms = 120000)
+{
+    if (!esperar(hecho, ms)) {
+        std::fprintf(stderr, "no llegó: %s\n", que);
+        std::exit(1);
+    }
+}
 
 double mediana(std::vector<double> v)
 {
@@ -61,7 +72,7 @@ public:
         QElapsedTimer reloj;
         reloj.start();
         lanzar(hoja, sql);
-        esperar([hoja] { return !hoja->ocupada(); });
+        esperarO("el final de una sentencia", [hoja] { return !hoja->ocupada(); });
         return reloj.nsecsElapsed() / 1e6;
     }
 
@@ -135,7 +146,7 @@ int main(int argc, char **argv)
     QElapsedTimer reloj;
     reloj.start();
     ventana.accion(QStringLiteral("actCancelar"))->trigger();
-    esperar([a] { return !a->ocupada(); });
+    esperarO("el final de A tras Esc", [a] { return !a->ocupada(); });
     const double cancelarA = reloj.nsecsElapsed() / 1e6;
 
     // A streams while B runs small statements; a 10 ms timer notes the longest gap.
@@ -146,12 +157,13 @@ int main(int argc, char **argv)
     QObject::connect(&tic, &QTimer::timeout, [&] { peorHueco = std::max(peorHueco, entreTicks.restart()); });
     const QString grande = QStringLiteral("SELECT seq, CONCAT('fila ', seq) FROM seq_1_to_%1");
     banco.lanzar(a, grande.arg(filas));
-    esperar([a] { return a->ejecucion()->llenando(); });
+    // A small result may be whole before its rows are looked at.
+    esperarO("las filas de A", [a] { return a->ejecucion()->llenando() || !a->ocupada(); });
     entreTicks.start();
     tic.start(10);
     const double bConALlenando = banco.pequenas(b, 100);
     const bool aSeguia = a->ejecutando();
-    esperar([a] { return !a->ocupada(); });
+    esperarO("el final de A", [a] { return !a->ocupada(); });
     tic.stop();
     const qint64 memoriaA = memoriaKb("VmRSS") - antesA;
 
