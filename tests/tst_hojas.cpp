@@ -13,6 +13,7 @@
 #include "query/HojasSQL.h"
 
 #include <QAction>
+#include <QDir>
 #include <QScrollBar>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -262,6 +263,8 @@ private slots:
         Programa p;
         QCOMPARE(conectar(Tipo::MySQL), QString());
         auto directa = sesionDirecta();
+        const auto hilos = [] { return QDir(QStringLiteral("/proc/self/task")).count(); };
+        const uint hilosAntes = hilos();
         hojas()->nueva();
         HojaSQL *hoja = hojas()->actual();
         const qint64 id = idDeSesion();
@@ -289,6 +292,8 @@ private slots:
                  QStringLiteral("La pestaña «SQL 2» está ejecutando una sentencia.\n¿Cancelarla y cerrar la pestaña?"));
         QCOMPARE(titulos(), (QStringList{QStringLiteral("SQL"), QStringLiteral("Última SQL ejecutada")}));
         QTRY_VERIFY_WITH_TIMEOUT(!sesionViva(*directa, id), 5000);
+        // Its worker and guardian end with its session.
+        QTRY_COMPARE_WITH_TIMEOUT(hilos(), hilosAntes, 5000);
         QCOMPARE(ejecutarEnHoja(QStringLiteral("SELECT 3 AS tres")), QStringList());
         QCOMPARE(celda(), QStringLiteral("3"));
     }
