@@ -5,6 +5,7 @@
 #include "comun/Ayudas.h"
 #include "comun/Dialogo.h"
 #include "comun/Entorno.h"
+#include "comun/Proxy.h"
 #include "connection/Catalogo.h"
 
 #include "platform/db/Connection.h"
@@ -19,36 +20,11 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
-
-// Tells the proxy what to do with the link: "pasar", "congelar" or "cortar".
-void proxy(const char *orden)
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in direccion{};
-    direccion.sin_family = AF_INET;
-    direccion.sin_port = htons(quint16(Ayudas::servicio("TARVENIX_PROXY_CONTROL").toInt()));
-    direccion.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(s, reinterpret_cast<sockaddr *>(&direccion), sizeof direccion) != 0)
-        qFatal("El proxy de fallos no responde");
-    const QByteArray linea = QByteArray(orden) + '\n';
-    (void)!::write(s, linea.constData(), size_t(linea.size()));
-    char respuesta[8] = {};
-    (void)!::read(s, respuesta, sizeof respuesta);
-    ::close(s);
-}
-
-// Puts the link back however a test ends.
-struct ProxyAbierto
-{
-    ~ProxyAbierto() { proxy("pasar"); }
-};
 
 enum class Tipo { MySQL, ODBC };
 

@@ -6,6 +6,7 @@
 #include "Recuperacion.h"
 #include "UnidadAcercaDe.h"
 #include "UnidadBuscar.h"
+#include "UnidadSesiones.h"
 #include "UnidadTextosRecuperados.h"
 #include "ui_UnidadTextosRecuperados.h"
 #include "connection/Historial.h"
@@ -302,6 +303,7 @@ void TformMenuPrincipal::enlazarAcciones()
         {ui->actCopiar, &TformMenuPrincipal::actCopiarExecute},
         {ui->actCopiarConCabeceras, &TformMenuPrincipal::actCopiarConCabecerasExecute},
         {ui->actHistorial, &TformMenuPrincipal::actHistorialExecute},
+        {ui->actSesiones, &TformMenuPrincipal::actSesionesExecute},
         {ui->actTextosRecuperados, &TformMenuPrincipal::actTextosRecuperadosExecute},
         {ui->actNuevaPestana, &TformMenuPrincipal::actNuevaPestanaExecute},
         {ui->actCerrarPestana, &TformMenuPrincipal::actCerrarPestanaExecute},
@@ -881,6 +883,35 @@ void TformMenuPrincipal::actPestanaSiguienteExecute()
 void TformMenuPrincipal::actPestanaAnteriorExecute()
 {
     m_hojas->pasar(-1);
+}
+
+void TformMenuPrincipal::actSesionesExecute()
+{
+    if (!m_sesiones) {
+        // This program's own sessions of a connection, by the sheet they run.
+        const auto propias = [this](ConexionBD *conexion) {
+            QVector<SesionPropia> lista;
+            Connection *control = conexion->control();
+            if (!control->serverId().isEmpty())
+                lista.append({control->serverId(), QStringLiteral("control"), [control] { control->cancel(); }});
+            for (HojaSQL *hoja : m_hojas->hojas()) {
+                Connection *sesion = hoja->sesionDe(conexion);
+                if (!sesion || sesion->serverId().isEmpty())
+                    continue;
+                const QPointer<HojaSQL> h(hoja);
+                lista.append({sesion->serverId(), hoja->nombre, [h] {
+                                  if (h)
+                                      h->ejecucion()->cancelar();
+                              }});
+            }
+            return lista;
+        };
+        m_sesiones = new TformSesiones(m_modulo, propias, this);
+        m_sesiones->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_sesiones->show();
+    m_sesiones->raise();
+    m_sesiones->activateWindow();
 }
 
 void TformMenuPrincipal::actHistorialExecute()

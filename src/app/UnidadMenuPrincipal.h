@@ -17,6 +17,7 @@ class SqlEditor;
 class Tmd;
 class TformBuscar;
 class TformHistorial;
+class TformSesiones;
 class TformTextosRecuperados;
 class TextLoader;
 struct AspectoVentana;
@@ -90,6 +91,7 @@ public:
     void actCopiarExecute();
     void actCopiarConCabecerasExecute();
     void actHistorialExecute();
+    void actSesionesExecute();
     void actTextosRecuperadosExecute();
     void actNuevaPestanaExecute();
     void actCerrarPestanaExecute();
@@ -153,6 +155,7 @@ private:
     QString m_sinCopia;
     QPointer<TformBuscar> m_buscar;
     QPointer<TformHistorial> m_historial;
+    QPointer<TformSesiones> m_sesiones;
     QPointer<TformTextosRecuperados> m_textosRecuperados;
     QPointer<TextLoader> m_carga;
 };

@@ -69,6 +69,15 @@ HojaSQL::DeUnTipo &HojaSQL::deUnTipo(ConexionBD *conexion)
     return m_tipos.last();
 }
 
+Connection *HojaSQL::sesionDe(const ConexionBD *conexion) const
+{
+    for (const DeUnTipo &t : m_tipos) {
+        if (t.conexion == conexion)
+            return t.sesion;
+    }
+    return nullptr;
+}
+
 QAbstractItemModel *HojaSQL::modelo(const QAbstractItemModel *origenPrimera)
 {
     for (ConexionBD *c : m_modulo->conexiones()) {

@@ -52,6 +52,8 @@ public:
     bool ejecutando() const;
     // One of its sessions is at work (on the first sheet: a connect or a script too).
     bool ocupada() const;
+    // Its session of a connection kind, once made; null before its first statement.
+    Connection *sesionDe(const ConexionBD *conexion) const;
     // Its sessions close; the statement running on them is stopped on the server.
     void cerrarSesiones();
 

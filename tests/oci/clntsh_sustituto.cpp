@@ -348,7 +348,16 @@ sword OCIStmtPrepare2(void *svcp, void **stmtp, void *errp, const OraText *text,
         return fail(err, 3114, "not connected to ORACLE");
     auto stmt = std::make_unique<Stmt>();
     stmt->svc = svc;
-    if (sqlite3_prepare_v2(svc->db, reinterpret_cast<const char *>(text), int(length), &stmt->st, nullptr) != SQLITE_OK)
+    std::string sql(reinterpret_cast<const char *>(text), length);
+    // ALTER SYSTEM is kept, not run: tests read what was sent from ALTER_SYSTEM_ENVIADO.
+    if (upper(sql.substr(0, 13)) == "ALTER SYSTEM ") {
+        sqlite3_exec(svc->db, "CREATE TABLE IF NOT EXISTS ALTER_SYSTEM_ENVIADO (TEXTO TEXT)", nullptr, nullptr, nullptr);
+        std::string quoted;
+        for (char c : sql)
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        sql = "INSERT INTO ALTER_SYSTEM_ENVIADO VALUES ('" + quoted + "')";
+    }
+    if (sqlite3_prepare_v2(svc->db, sql.c_str(), int(sql.size()), &stmt->st, nullptr) != SQLITE_OK)
         return sqliteError(err, svc->db);
     if (!stmt->st)
         return fail(err, 900, "invalid SQL statement");

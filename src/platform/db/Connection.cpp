@@ -163,9 +163,10 @@ public:
         }
         m_lost = false;
         // Replies reach the connection only while it lives.
-        context.reply([connection, link = session->linkSecurity()] {
+        context.reply([connection, link = session->linkSecurity(), id = session->serverId()] {
             connection->setLinkLost(false);
             connection->m_linkSecurity = link;
+            connection->m_serverId = id;
             emit connection->linkSecurityChanged();
             emit connection->reconnected();
         });
@@ -476,12 +477,14 @@ void Connection::openAs(bool busy)
                 throw e.atStep(DbError::Step::Conectar);
             }
             c.m_worker->setOpened();
-            c.reply([this, request, quote = session->identifierQuote(), link = session->linkSecurity()] {
+            c.reply([this, request, quote = session->identifierQuote(), link = session->linkSecurity(),
+                     id = session->serverId()] {
                 if (request != m_openRequest || m_state != State::Opening)
                     return;
                 m_state = State::Open;
                 m_identifierQuote = quote;
                 m_linkSecurity = link;
+                m_serverId = id;
                 emit linkSecurityChanged();
                 emit opened();
             });
@@ -519,6 +522,7 @@ void Connection::close()
     }
     retire();
     m_linkSecurity = {};
+    m_serverId.clear();
     emit linkSecurityChanged();
     if (wasOpen)
         emit afterDisconnect();
@@ -600,6 +604,7 @@ void Connection::post(std::function<void(const JobContext &)> work, std::functio
                     // server, and each statement from now on tries again.
                     if (dbError->step() == DbError::Step::Reconectar && receiver->m_state == State::Open) {
                         receiver->m_linkSecurity = {};
+                        receiver->m_serverId.clear();
                         receiver->setLinkLost(true);
                         emit receiver->linkSecurityChanged();
                     }

@@ -96,6 +96,8 @@ public:
     QString identifierQuote() const { return m_identifierQuote; }
     // What protects the link of the session opened last.
     const LinkSecurity &linkSecurity() const { return m_linkSecurity; }
+    // The session opened last as the server's session list names it (Session::serverId).
+    QString serverId() const { return m_serverId; }
 
     // How long a cancel may take before the worker is abandoned: the stop request must
     // reach the server within the first, the statement must end within the second.
@@ -162,6 +164,7 @@ private:
     QString m_lastOpenError;
     QString m_identifierQuote = QStringLiteral("\"");
     LinkSecurity m_linkSecurity;
+    QString m_serverId;
     SessionFactory m_factory;
     std::shared_ptr<Generation> m_generation;
     // Workers let go of, until they end: their threads are joined, or left to the

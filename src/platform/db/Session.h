@@ -100,6 +100,9 @@ public:
     virtual QString identifierQuote() const { return QStringLiteral("\""); }
     // What protects the link, known once open.
     virtual LinkSecurity linkSecurity() const { return {}; }
+    // The session as its server's own session list names it, known once open: MySQL's
+    // connection id, Oracle's "SID@instance". Empty when the server does not say.
+    virtual QString serverId() const { return {}; }
 };
 
 // Makes a new session with settings fixed when the connection was opened; used again

@@ -12,6 +12,7 @@ class SmallResult : public ResultSink
 public:
     RowStore &begin(const QVector<Field> &fields, qint64) override
     {
+        m_fields = fields;
         m_rows = std::make_unique<RowStore>(int(fields.size()));
         return *m_rows;
     }
@@ -24,14 +25,35 @@ public:
         m_rows->publish();
         return m_rows->rowCount();
     }
+    // The result's column of that name (any case), or -1.
+    int column(QStringView name) const
+    {
+        for (int i = 0; i < m_fields.size(); ++i) {
+            if (name.compare(m_fields[i].name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+    bool isNull(qint64 row, int column)
+    {
+        return row >= rowCount() || column < 0 || column >= m_rows->columnCount() || m_rows->cell(row, column).null;
+    }
     // Empty for a NULL, or a cell out of range.
     QString text(qint64 row, int column)
     {
-        if (row >= rowCount() || column >= m_rows->columnCount())
+        if (row >= rowCount() || column < 0 || column >= m_rows->columnCount())
             return {};
         return QString::fromUtf8(m_rows->cell(row, column).bytes.toByteArray());
     }
 
+    QByteArray bytes(qint64 row, int column)
+    {
+        if (row >= rowCount() || column < 0 || column >= m_rows->columnCount())
+            return {};
+        return m_rows->cell(row, column).bytes.toByteArray();
+    }
+
 private:
+    QVector<Field> m_fields;
     std::unique_ptr<RowStore> m_rows;
 };

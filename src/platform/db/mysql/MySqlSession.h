@@ -58,6 +58,7 @@ public:
     void abortLink() override;
     QString identifierQuote() const override { return QStringLiteral("`"); }
     LinkSecurity linkSecurity() const override { return m_link; }
+    QString serverId() const override { return m_threadId ? QString::number(m_threadId) : QString(); }
 
     // The server's @@max_allowed_packet, read after connecting.
     qint64 maxPacket() const { return m_maxPacket; }

@@ -147,11 +147,16 @@ void OciSession::open()
         const std::lock_guard lock(m_svcLock);
         m_svc = svc;
     }
-    // What carries the session: tcps is TLS, beq and ipc stay on this machine.
+    // What carries the session (tcps is TLS, beq and ipc stay on this machine), and
+    // how the server's session list names it.
     try {
         SmallResult protocol;
         const CancelFlag none;
-        execute(QStringLiteral("SELECT SYS_CONTEXT('USERENV', 'NETWORK_PROTOCOL') FROM DUAL"), &protocol, none);
+        execute(QStringLiteral("SELECT SYS_CONTEXT('USERENV', 'NETWORK_PROTOCOL'), SYS_CONTEXT('USERENV', 'SID'), "
+                               "SYS_CONTEXT('USERENV', 'INSTANCE') FROM DUAL"),
+                &protocol, none);
+        if (const QString sid = protocol.text(0, 1); !sid.isEmpty())
+            m_serverId = sid + u'@' + protocol.text(0, 2);
         const QString name = protocol.text(0, 0).toLower();
         if (name == QLatin1String("tcps")) {
             m_link.kind = LinkSecurity::Kind::Cifrado;

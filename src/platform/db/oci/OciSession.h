@@ -19,6 +19,7 @@ public:
     void open() override;
     void close() override;
     LinkSecurity linkSecurity() const override { return m_link; }
+    QString serverId() const override { return m_serverId; }
     bool isOpen() const override { return m_svc != nullptr; }
     qint64 execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel) override;
     // OCIBreak on the session; afterCancel() resets it.
@@ -32,6 +33,7 @@ public:
 
 private:
     LinkSecurity m_link;
+    QString m_serverId;
     struct Column;
     struct LongValue;
     void check(oci::sword status) const;

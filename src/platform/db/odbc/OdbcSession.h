@@ -31,6 +31,8 @@ public:
     bool kill() override;
     QString identifierQuote() const override { return m_quote; }
     LinkSecurity linkSecurity() const override { return m_link; }
+    // Known for servers of the MySQL family only.
+    QString serverId() const override { return m_connectionId ? QString::number(m_connectionId) : QString(); }
 
     // What SQLDriverConnect is given: the data source, the login, and the keys its
     // driver needs that the data source does not set itself.
