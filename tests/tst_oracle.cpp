@@ -1,6 +1,7 @@
 // The native Oracle kind through the program's real loader, against the client
 // stand-in of tests/oci (SQLite behind the OCI calls).
 #include "comun/Dialogo.h"
+#include "comun/Sesiones.h"
 
 #include "platform/Error.h"
 #include "platform/db/Query.h"
@@ -280,6 +281,83 @@ private slots:
         QVERIFY(esperarLibre(10000));
         QCOMPARE(ejecutar(QStringLiteral("SELECT 4 AS cuatro")), QStringList());
         QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("4"));
+    }
+
+    // The server's sessions from GV$SESSION with their statement from GV$SQL; a SID
+    // that now carries another SERIAL# is not ended; V$SESSION when GV$ is not there.
+    void sesionesDelServidor()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        for (const char *sql :
+             {"DROP TABLE IF EXISTS GV$SESSION", "DROP TABLE IF EXISTS GV$SQL", "DROP TABLE IF EXISTS V$SESSION",
+              "DROP TABLE IF EXISTS V$SQL", "DROP TABLE IF EXISTS ALTER_SYSTEM_ENVIADO",
+              "CREATE TABLE ALTER_SYSTEM_ENVIADO (TEXTO VARCHAR2(200))",
+              "CREATE TABLE GV$SESSION (INST_ID NUMBER, SID NUMBER, \"SERIAL#\" NUMBER, USERNAME VARCHAR2(128), "
+              "STATUS VARCHAR2(8), MACHINE VARCHAR2(64), PROGRAM VARCHAR2(64), LAST_CALL_ET NUMBER, TYPE VARCHAR2(10), "
+              "SQL_ID VARCHAR2(13), SQL_CHILD_NUMBER NUMBER)",
+              "CREATE TABLE GV$SQL (INST_ID NUMBER, SQL_ID VARCHAR2(13), CHILD_NUMBER NUMBER, SQL_FULLTEXT CLOB)",
+              "INSERT INTO GV$SESSION VALUES (1, 5, 100, 'ANA', 'ACTIVE', 'pc1', 'sqlplus', 12, 'USER', 'abc', 0)",
+              "INSERT INTO GV$SESSION VALUES (2, 5, 300, 'LUIS', 'INACTIVE', 'pc2', 'app', 600, 'USER', NULL, NULL)",
+              "INSERT INTO GV$SESSION VALUES (1, 2, 1, NULL, 'ACTIVE', 'srv', 'oracle (PMON)', 9000, 'BACKGROUND', "
+              "NULL, NULL)",
+              // The same statement under two plans of one child comes once.
+              "INSERT INTO GV$SQL VALUES (1, 'abc', 0, 'SELECT * FROM pedidos')",
+              "INSERT INTO GV$SQL VALUES (1, 'abc', 0, 'SELECT * FROM pedidos')"})
+            QCOMPARE(ejecutar(QString::fromLatin1(sql)), QStringList());
+        SesionesServidor lector(md->actual());
+        QCOMPARE(lector.dialecto(), SesionesServidor::Dialecto::Oracle);
+        SesionesServidor::Lectura lectura = leerUnaVez(lector);
+        QCOMPARE(lectura.error, QString());
+        QVERIFY(!lectura.sinInstancias);
+        QCOMPARE(lectura.sesiones.size(), size_t(3));
+        const SesionServidor ana = lectura.sesiones[0];
+        QCOMPARE(ana.clave(), QStringLiteral("5,100,@1"));
+        QCOMPARE(ana.sentencia, QStringLiteral("SELECT * FROM pedidos"));
+        QCOMPARE(ana.tiempoMs, 12000);
+        QVERIFY(!ana.inactiva);
+        QVERIFY(lectura.sesiones[1].inactiva); // INACTIVE
+        QVERIFY(lectura.sesiones[2].inactiva); // a background process
+        Query *tc = md->actual()->tc();
+
+        // The SID is another session's now.
+        QCOMPARE(ejecutar(QStringLiteral("UPDATE GV$SESSION SET \"SERIAL#\" = 101 WHERE INST_ID = 1 AND SID = 5")),
+                 QStringList());
+        const QString respuesta = enviarYEsperar(lector, SesionesServidor::Accion::TerminarSesion, ana);
+        QVERIFY2(respuesta.contains(QStringLiteral("ya terminó")), qPrintable(respuesta));
+        QCOMPARE(columna(tc, QStringLiteral("SELECT COUNT(*) FROM ALTER_SYSTEM_ENVIADO")), QStringLiteral("0"));
+
+        QCOMPARE(ejecutar(QStringLiteral("UPDATE GV$SESSION SET \"SERIAL#\" = 100 WHERE INST_ID = 1 AND SID = 5")),
+                 QStringList());
+        QCOMPARE(enviarYEsperar(lector, SesionesServidor::Accion::TerminarSesion, ana), QString());
+        QCOMPARE(columna(tc, QStringLiteral("SELECT TEXTO FROM ALTER_SYSTEM_ENVIADO")),
+                 QStringLiteral("ALTER SYSTEM KILL SESSION '5,100,@1' IMMEDIATE"));
+
+        // No GV$: the instance's own list.
+        for (const char *sql :
+             {"DROP TABLE GV$SESSION", "DELETE FROM ALTER_SYSTEM_ENVIADO",
+              "CREATE TABLE V$SESSION (SID NUMBER, \"SERIAL#\" NUMBER, USERNAME VARCHAR2(128), STATUS VARCHAR2(8), "
+              "MACHINE VARCHAR2(64), PROGRAM VARCHAR2(64), LAST_CALL_ET NUMBER, TYPE VARCHAR2(10), SQL_ID VARCHAR2(13), "
+              "SQL_CHILD_NUMBER NUMBER)",
+              "CREATE TABLE V$SQL (SQL_ID VARCHAR2(13), CHILD_NUMBER NUMBER, SQL_FULLTEXT CLOB)",
+              "INSERT INTO V$SESSION VALUES (7, 9, 'ANA', 'ACTIVE', 'pc1', 'sqlplus', 3, 'USER', 'x', 0)",
+              "INSERT INTO V$SQL VALUES ('x', 0, 'UPDATE t SET a = 1')"})
+            QCOMPARE(ejecutar(QString::fromLatin1(sql)), QStringList());
+        lectura = leerUnaVez(lector);
+        QCOMPARE(lectura.error, QString());
+        QVERIFY(lectura.sinInstancias);
+        QCOMPARE(lectura.sesiones.size(), size_t(1));
+        QCOMPARE(lectura.sesiones[0].clave(), QStringLiteral("7,9,@0"));
+        QCOMPARE(lectura.sesiones[0].sentencia, QStringLiteral("UPDATE t SET a = 1"));
+        QCOMPARE(enviarYEsperar(lector, SesionesServidor::Accion::CancelarSentencia, lectura.sesiones[0]), QString());
+        QCOMPARE(columna(tc, QStringLiteral("SELECT TEXTO FROM ALTER_SYSTEM_ENVIADO")),
+                 QStringLiteral("ALTER SYSTEM CANCEL SQL '7, 9'"));
+
+        // Neither: the server's own message.
+        QCOMPARE(ejecutar(QStringLiteral("DROP TABLE V$SESSION")), QStringList());
+        lectura = leerUnaVez(lector);
+        QVERIFY2(lectura.error.contains(QStringLiteral("V$SESSION")), qPrintable(lectura.error));
+        QVERIFY(!lectura.conexionPerdida);
     }
 
     void cancelarNoAlcanzaALaSiguiente()

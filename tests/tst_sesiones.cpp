@@ -3,6 +3,7 @@
 // while every sheet of the program is busy.
 #include "comun/Entorno.h"
 #include "comun/Proxy.h"
+#include "comun/Sesiones.h"
 
 #include "app/UnidadSesiones.h"
 #include "connection/ModeloSesiones.h"
@@ -130,33 +131,6 @@ bool sesionViva(qint64 id)
     return consultarDirecto(*directa, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1")
                                           .arg(id))
            != QLatin1String("0");
-}
-
-// Reads the list once through the window's own reader and waits for it.
-SesionesServidor::Lectura leerUnaVez(SesionesServidor &lector)
-{
-    SesionesServidor::Lectura leida;
-    bool llego = false;
-    lector.leer([&](const SesionesServidor::Lectura &l) {
-        leida = l;
-        llego = true;
-    });
-    if (!QTest::qWaitFor([&] { return llego; }, 30000))
-        leida.error = QStringLiteral("la lista no llegó");
-    return leida;
-}
-
-QString enviarYEsperar(SesionesServidor &lector, SesionesServidor::Accion accion, const SesionServidor &s)
-{
-    QString resultado = QStringLiteral("(sin respuesta)");
-    bool llego = false;
-    lector.enviar(accion, s, [&](const QString &error) {
-        resultado = error;
-        llego = true;
-    });
-    if (!QTest::qWaitFor([&] { return llego; }, 30000))
-        return QStringLiteral("(sin respuesta)");
-    return resultado;
 }
 
 } // namespace
@@ -436,6 +410,46 @@ private slots:
         QVERIFY(primera->ejecutando());
         primera->ejecucion()->cancelar();
         QTRY_VERIFY_WITH_TIMEOUT(!primera->ejecutando(), 5000);
+    }
+
+    // Through ODBC: a server of the MySQL family is listed as MySQL, with the program's
+    // own session marked; another driver gets a sentence, not an error box.
+    void porOdbc_data()
+    {
+        QTest::addColumn<QString>("origen");
+        QTest::addColumn<bool>("lista");
+        QTest::newRow("MariaDB") << "TARVENIX_ODBC_MARIADB" << true;
+        QTest::newRow("SQLite") << "TARVENIX_ODBC_SQLITE" << false;
+    }
+    void porOdbc()
+    {
+        QFETCH(QString, origen);
+        QFETCH(bool, lista);
+        Programa p;
+        conexionActual = {};
+        conexionActual.conexionODBC = true;
+        conexionActual.odbc = Ayudas::servicio(origen.toLatin1().constData());
+        conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
+        QCOMPARE(esperarConexion([] {
+                     md->conectarODBC(conexionActual.odbc, conexionActual.usuario,
+                                      Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+                 }),
+                 QString());
+        Recolector cajas;
+        TformSesiones *v = abrirVentana(p.ventana.get());
+        v->findChild<QCheckBox *>(QStringLiteral("chkInactivas"))->setChecked(true);
+        if (!lista) {
+            QTRY_COMPARE_WITH_TIMEOUT(textoDe(v, "lblEstado"),
+                                      QStringLiteral("La lista de sesiones no está disponible para este controlador."),
+                                      5000);
+            QVERIFY(!v->findChild<QPushButton *>(QStringLiteral("btnTerminarSesion"))->isEnabled());
+        } else {
+            const qint64 id = md->actual()->conexion()->serverId().toLongLong();
+            QVERIFY(id > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(filaDe(v, id) >= 0, 10000);
+            QCOMPARE(celdaDe(v, filaDe(v, id), "De este programa"), QStringLiteral("SQL"));
+        }
+        QCOMPARE(cajas.textos, QStringList());
     }
 
     // The server gone: the window says so, and lists again once it is back.

@@ -90,8 +90,11 @@ void leerOracle(const JobContext &contexto, SesionesServidor::Lectura &lectura)
         r = SmallResult();
         reloj.restart();
         const QString local = consultar(contexto, sqlOracle(false), r);
-        lectura.error = local;
         lectura.sinInstancias = local.isEmpty();
+        lectura.error = local.isEmpty() ? QString()
+                                        : QStringLiteral("No se pudo leer GV$SESSION ni V$SESSION (hace falta el "
+                                                         "permiso SELECT sobre una de ellas): ")
+                                              + local;
     }
     lectura.msServidor = reloj.nsecsElapsed() / 1e6;
     const qint64 n = r.rowCount();
