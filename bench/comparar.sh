@@ -7,7 +7,8 @@
 #   bench/comparar.sh FILAS SENTENCIAS MEGABYTES
 # (defaults 1,000,000 rows, 10,000 statements and a 200 MB file for the editor);
 # TARVENIX_BENCH_RONDAS (3) rounds, TARVENIX_BENCH_VENTANA the result sizes for the
-# window (1, 5 and 10 million rows).
+# window (1, 5 and 10 million rows), TARVENIX_BENCH_SESIONES the sessions the server's
+# list holds (2,000).
 set -euo pipefail
 raiz=$(cd "$(dirname "$0")/.." && pwd)
 filas=${1:-1000000}
@@ -15,6 +16,7 @@ sentencias=${2:-10000}
 megas=${3:-200}
 rondas=${TARVENIX_BENCH_RONDAS:-3}
 ventana=${TARVENIX_BENCH_VENTANA:-1000000 5000000 10000000}
+sesiones=${TARVENIX_BENCH_SESIONES:-2000}
 bin="$raiz/build/bench"
 cliente=(mariadb --no-defaults -h "$TARVENIX_MYSQL_HOST" -P "$TARVENIX_MYSQL_PORT" -u "$TARVENIX_MYSQL_USER"
          "-p$TARVENIX_MYSQL_PASSWORD" --default-character-set=utf8mb4 "$TARVENIX_MYSQL_DATABASE")
@@ -132,6 +134,15 @@ for n in $ventana; do
   fila "$(( n / 2 )) filas en B con otras tantas en A: lo que añade B (objetivo: la mitad de A, sin copias)" "$(kb_a_mb "$(campo hojas memoria_b_kb)")" MB
   fila "cambiar de hoja con $(( n / 2 )) filas en cada una, peor (objetivo: <= 16)" "$(campo hojas cambio_ms_max)" ms
 done
+
+echo "== Sesiones del servidor: $sesiones sesiones abiertas, una de cada diez ejecutando (ventana real)"
+rm -f "$tmp"/sesiones.*
+alternar sesiones "$(orden "$bin/bench_sesiones" "$sesiones")"
+fila "una actualización: CPU del programa (objetivo: <= 100)" "$(campo sesiones refresco_cpu_ms)" ms
+fila "una actualización: hilo de la ventana, mezclar y pintar (objetivo: <= 16)" "$(campo sesiones refresco_ventana_ms)" ms
+fila "la misma consulta en un cliente C mínimo (el tiempo del servidor)" "$(campo sesiones servidor_ms)" ms
+fila "mariadb -e con la misma lista, hasta que acaba" "$(campo sesiones cliente_mariadb_ms)" ms
+fila "Terminar sesión: de confirmar a no estar en PROCESSLIST (objetivo: <= 200)" "$(campo sesiones terminar_ms)" ms
 
 echo "== ODBC (controlador MariaDB): las mismas filas de bench_filas"
 echo "$consulta" > "$tmp/consulta.sql"

@@ -86,17 +86,22 @@ void ModeloSesiones::actualizar(std::vector<SesionServidor> nuevas)
     }
     indexar();
 
-    // Those that stay, where they are; only a row that changed is told.
+    // Those that stay, where they are. What changed is told once, as the span from the
+    // first changed row to the last: a sorting proxy then sorts once, not once a row.
     std::vector<bool> puestas(nuevas.size(), false);
-    const int ultimaColumna = int(m_columnas.size()) - 1;
+    int primeraCambiada = -1, ultimaCambiada = -1;
     for (size_t fila = 0; fila < m_sesiones.size(); ++fila) {
         const int i = llegadas.value(m_sesiones[fila].clave());
         puestas[size_t(i)] = true;
         if (m_sesiones[fila] == nuevas[size_t(i)])
             continue;
         m_sesiones[fila] = std::move(nuevas[size_t(i)]);
-        emit dataChanged(index(int(fila), 0), index(int(fila), ultimaColumna));
+        if (primeraCambiada < 0)
+            primeraCambiada = int(fila);
+        ultimaCambiada = int(fila);
     }
+    if (primeraCambiada >= 0)
+        emit dataChanged(index(primeraCambiada, 0), index(ultimaCambiada, int(m_columnas.size()) - 1));
 
     // The new ones at the end.
     std::vector<SesionServidor> altas;
