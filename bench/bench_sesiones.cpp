@@ -162,7 +162,10 @@ int main(int argc, char **argv)
     if (!esperar([&] { return tabla->model()->rowCount() >= cuantas; }, 60000))
         fallar("la lista no llegó entera");
     // Sorted by time, as a DBA reads it: a refresh moves rows.
-    tabla->sortByColumn(5, Qt::DescendingOrder);
+    for (int c = 0; c < tabla->model()->columnCount(); ++c) {
+        if (tabla->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Tiempo"))
+            tabla->sortByColumn(c, Qt::DescendingOrder);
+    }
 
     std::vector<double> cpu, ventanaMs, servidor, cliente;
     const QByteArray hostCliente = qgetenv("TARVENIX_MYSQL_HOST"), puertoCliente = qgetenv("TARVENIX_MYSQL_PORT");

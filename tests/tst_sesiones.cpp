@@ -393,7 +393,7 @@ private slots:
         const auto filaDeHoja = [v](const QString &nombre) {
             QAbstractItemModel *m = v->findChild<QTableView *>(QStringLiteral("tabla"))->model();
             for (int f = 0; f < m->rowCount(); ++f) {
-                if (celdaDe(v, f, "De este programa") == nombre)
+                if (celdaDe(v, f, "Del programa") == nombre)
                     return f;
             }
             return -1;
@@ -447,7 +447,7 @@ private slots:
             const qint64 id = md->actual()->conexion()->serverId().toLongLong();
             QVERIFY(id > 0);
             QTRY_VERIFY_WITH_TIMEOUT(filaDe(v, id) >= 0, 10000);
-            QCOMPARE(celdaDe(v, filaDe(v, id), "De este programa"), QStringLiteral("SQL"));
+            QCOMPARE(celdaDe(v, filaDe(v, id), "Del programa"), QStringLiteral("SQL"));
         }
         QCOMPARE(cajas.textos, QStringList());
     }

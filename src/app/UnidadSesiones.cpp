@@ -36,6 +36,7 @@ TformSesiones::TformSesiones(Tmd *modulo, Propias propias, QWidget *parent)
     ui->tabla->verticalHeader()->setDefaultSectionSize(ui->tabla->fontMetrics().height() + 6);
     ui->txtSentencia->setReadOnly(true);
     ui->divisor->setSizes({360, 160});
+    ui->lblAccion->hide();
 
     connect(ui->edFiltro, &QLineEdit::textChanged, this, [this](const QString &texto) {
         m_filtro->ponerTexto(texto);
@@ -109,6 +110,7 @@ void TformSesiones::refrescar()
     if (dialecto != m_modelo->dialecto()) {
         m_modelo->ponerDialecto(dialecto);
         ui->tabla->sortByColumn(0, Qt::AscendingOrder);
+        m_anchosPuestos = false;
     }
     ui->txtSentencia->setDialect(dialectoEditor(dialecto));
     if (m_lector->leyendo())
@@ -154,6 +156,15 @@ void TformSesiones::alLeer(const SesionesServidor::Lectura &lectura)
                 s.propia = p->nombre;
         }
         m_modelo->actualizar(std::move(sesiones));
+        if (!m_anchosPuestos && m_modelo->rowCount() > 0) {
+            // Once, to the rows on screen; then what the user sized stays.
+            QHeaderView *cabecera = ui->tabla->horizontalHeader();
+            cabecera->setResizeContentsPrecision(0);
+            ui->tabla->resizeColumnsToContents();
+            for (int c = 0; c + 1 < m_modelo->columnCount(); ++c)
+                cabecera->resizeSection(c, std::min(cabecera->sectionSize(c) + 12, 260)); // room for bold
+            m_anchosPuestos = true;
+        }
         m_estado = QStringLiteral("%1 sesiones en el servidor, leídas en %2 ms.")
                        .arg(Ejecucion::numero(qint64(lectura.sesiones.size())),
                             Ejecucion::numero(qRound64(lectura.msServidor)));
@@ -167,6 +178,12 @@ void TformSesiones::alLeer(const SesionesServidor::Lectura &lectura)
     ponerEstado();
     mostrarSentencia();
     m_msVentana = reloj.nsecsElapsed() / 1e6;
+}
+
+void TformSesiones::decir(const QString &texto)
+{
+    ui->lblAccion->setText(texto);
+    ui->lblAccion->setVisible(!texto.isEmpty());
 }
 
 void TformSesiones::ponerEstado()
@@ -251,7 +268,7 @@ void TformSesiones::actuar(SesionesServidor::Accion accion)
             != QMessageBox::Yes)
             return;
         cancelarPropia();
-        ui->lblAccion->setText(QStringLiteral("Cancelada la sentencia de «%1».").arg(nombrePropia));
+        decir(QStringLiteral("Cancelada la sentencia de «%1».").arg(nombrePropia));
         refrescar();
         return;
     }
@@ -265,12 +282,12 @@ void TformSesiones::actuar(SesionesServidor::Accion accion)
         return;
     if (cancelarPropia)
         cancelarPropia();
-    ui->lblAccion->setText(QStringLiteral("Enviando %1…").arg(sql));
+    decir(QStringLiteral("Enviando %1…").arg(sql));
     const QPointer<TformSesiones> yo(this);
     lector->enviar(accion, confirmada, [yo, sql](const QString &error) {
         if (!yo)
             return;
-        yo->ui->lblAccion->setText(error.isEmpty() ? QStringLiteral("Enviado: %1").arg(sql) : error);
+        yo->decir(error.isEmpty() ? QStringLiteral("Enviado: %1").arg(sql) : error);
         yo->refrescar();
     });
 }

@@ -59,6 +59,8 @@ private:
     const SesionServidor *elegida() const;
     const SesionPropia *propiaDe(const SesionServidor &s) const;
     void ponerEstado();
+    // What became of the last action.
+    void decir(const QString &texto);
 
     Ui::TformSesiones *ui;
     Tmd *m_modulo;
@@ -72,6 +74,7 @@ private:
     // What the lower pane shows: whose statement, and which text.
     QString m_claveMostrada;
     QString m_textoMostrado;
+    bool m_anchosPuestos = false;
     double m_msVentana = 0;
     int m_lecturas = 0;
 };

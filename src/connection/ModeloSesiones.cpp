@@ -46,12 +46,12 @@ void ModeloSesiones::ponerDialecto(Dialecto dialecto)
     m_sesiones.clear();
     m_filas.clear();
     if (dialecto == Dialecto::Oracle)
-        m_columnas = {Columna::Instancia, Columna::Sid, Columna::Serie, Columna::Usuario, Columna::Estado,
-                      Columna::Host, Columna::Bd, Columna::Comando, Columna::Tiempo, Columna::Sentencia,
-                      Columna::Propia};
+        m_columnas = {Columna::Instancia, Columna::Sid, Columna::Serie, Columna::Propia, Columna::Usuario,
+                      Columna::Estado, Columna::Host, Columna::Bd, Columna::Comando, Columna::Tiempo,
+                      Columna::Sentencia};
     else
-        m_columnas = {Columna::Id, Columna::Usuario, Columna::Host, Columna::Bd, Columna::Comando, Columna::Tiempo,
-                      Columna::Estado, Columna::Progreso, Columna::Sentencia, Columna::Propia};
+        m_columnas = {Columna::Id, Columna::Propia, Columna::Usuario, Columna::Host, Columna::Bd, Columna::Comando,
+                      Columna::Tiempo, Columna::Estado, Columna::Progreso, Columna::Sentencia};
     endResetModel();
 }
 
@@ -221,7 +221,7 @@ QVariant ModeloSesiones::headerData(int section, Qt::Orientation orientation, in
     case Columna::Sentencia:
         return QStringLiteral("Sentencia");
     case Columna::Propia:
-        return QStringLiteral("De este programa");
+        return QStringLiteral("Del programa");
     }
     return {};
 }
