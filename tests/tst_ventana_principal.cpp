@@ -102,6 +102,10 @@ private slots:
                                 << "Ejecuta un fichero de script SQL (sólo conexión MySQL nativa)" << "" << false;
         QTest::newRow("historial") << "actHistorial" << "Historial…" << "Las sentencias ejecutadas, con búsqueda"
                                    << "Ctrl+Shift+H" << false;
+        QTest::newRow("sesiones") << "actSesiones" << "Sesiones del servidor"
+                                  << "Lista las sesiones del servidor y lo que ejecutan; cancela una sentencia o termina "
+                                     "una sesión"
+                                  << "Ctrl+Shift+P" << false;
         QTest::newRow("descripcion") << "actSQLMySQLDescripcionTabla" << "Descripción (campos) de una tabla"
                                      << "Muestra los campos y tipos de datos de una tabla" << "" << false;
     }
@@ -125,8 +129,9 @@ private slots:
     {
         Programa p;
         auto *v = p.ventana.get();
-        QCOMPARE(titulos(v->menuBar()->actions()), QStringLiteral(" Base datos | SQL |Script| Ayuda "));
+        QCOMPARE(titulos(v->menuBar()->actions()), QStringLiteral(" Base datos | SQL |Ver|Script| Ayuda "));
         const auto menu = [v](const char *nombre) { return v->findChild<QMenu *>(QLatin1String(nombre))->actions(); };
+        QCOMPARE(titulos(menu("Ver1")), QStringLiteral("Sesiones del servidor"));
         QCOMPARE(titulos(menu("Basedatos1")), QStringLiteral("Conectar BD|Desconectar|—|Salir"));
         QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Nueva pestaña|Cerrar pestaña|—|Abrir fichero SQL|Deshacer apertura|Textos recuperados…|Guardar SQL|Exportar resultado…|—|Buscar…|"
                                                        "Buscar siguiente|Reemplazar…|—|Oracle|MySQL|—|Historial…"));
@@ -714,13 +719,14 @@ private slots:
     void acercaDe()
     {
         Programa p;
-        QString titulo, web;
+        QString titulo, web, licencia;
         bool sigueAbierta = false;
         QStringList lineas;
         Ayudas::alAbrirseModal([&](QWidget *m) {
             titulo = m->windowTitle();
             auto *enlace = m->findChild<QLabel *>(QStringLiteral("LWEB"));
             web = enlace->text();
+            licencia = m->findChild<QLabel *>(QStringLiteral("lblLicencia"))->text();
             lineas = m->findChild<QPlainTextEdit *>(QStringLiteral("mm"))->toPlainText().split(u'\n');
             QVERIFY(!m->findChild<QPlainTextEdit *>(QStringLiteral("mm"))->isEnabled());
             QTest::mouseClick(enlace, Qt::LeftButton);
@@ -730,6 +736,7 @@ private slots:
         p.ventana->accion(QStringLiteral("actAcercaDe"))->trigger();
         QCOMPARE(titulo, QStringLiteral("Acerca de..."));
         QCOMPARE(web, TformAcercaDe::direccionWeb());
+        QVERIFY(licencia.contains(QStringLiteral("GPL, versión 3 o posterior")));
         QVERIFY(sigueAbierta);
         QCOMPARE(lineas.size(), 8);
         QCOMPARE(lineas[0], QStringLiteral("Ejecuta sentencias SQL y muestra el resultado en un grid. Admite "));
