@@ -2,7 +2,7 @@
 # Installs what is missing, builds, starts a local demo MariaDB server and the program.
 set -euo pipefail
 cd "$(dirname "$0")"
-./scripts/instalar-paquetes.sh
+./scripts/instalar-paquetes.sh programa
 ./scripts/compilar.sh programa
 
 dir=build/demo

@@ -12,6 +12,7 @@ if [ "${1:-}" = --sin-saneado ]; then
 fi
 ./scripts/instalar-paquetes.sh
 ./scripts/comprobar-capas.sh
+./scripts/comprobar-sin-red.sh
 ./scripts/compilar.sh
 if [ $saneado -eq 1 ]; then
   ./scripts/compilar.sh saneado

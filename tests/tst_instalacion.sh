@@ -26,7 +26,7 @@ fi
 (cd "$build" && cpack -G DEB -B "$tmp/paquete" >/dev/null)
 deb=$(ls "$tmp"/paquete/tarvenix_*.deb)
 contenido=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/tarvenix ./usr/libexec/tarvenix/tarvenix-pregunta-ssh ./usr/share/applications/tarvenix.desktop ./usr/share/icons/hicolor/scalable/apps/tarvenix.svg; do
+for f in ./usr/bin/tarvenix ./usr/libexec/tarvenix/tarvenix-pregunta-ssh ./usr/share/applications/tarvenix.desktop ./usr/share/icons/hicolor/scalable/apps/tarvenix.svg ./usr/share/doc/tarvenix/copyright; do
   grep -q " $f\$" <<<"$contenido" || falla "el paquete no lleva $f"
 done
 depende=$(dpkg-deb -f "$deb" Depends)
@@ -36,6 +36,10 @@ done
 # The editor component goes inside the program, with its patches.
 ! grep -q '\blibqscintilla2-qt6-15\b' <<<"$depende" || falla "el paquete usa el QScintilla del sistema: $depende"
 grep -q '\bopenssh-client\b' <<<"$(dpkg-deb -f "$deb" Recommends)" || falla "el paquete no recomienda openssh-client"
+# The licence, and every part built in with its own.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tarvenix/copyright > "$tmp/copyright"
+grep -q '^License: GPL-3+$' "$tmp/copyright" || falla "el fichero de copyright no dice la licencia"
+grep -q '^Files: third_party/qscintilla/fuente/\*$' "$tmp/copyright" || falla "el fichero de copyright no nombra QScintilla"
 [ "$(dpkg-deb -f "$deb" Package)" = tarvenix ] || falla "nombre del paquete"
 [ "$(dpkg-deb -f "$deb" Section)" = database ] || falla "sección del paquete"
 echo "instalación y paquete correctos: $(basename "$deb")"
