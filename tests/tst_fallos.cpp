@@ -6,6 +6,7 @@
 #include "comun/Dialogo.h"
 #include "comun/Entorno.h"
 #include "comun/Proxy.h"
+#include "comun/Registro.h"
 #include "connection/Catalogo.h"
 
 #include "platform/db/Connection.h"
@@ -19,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -430,6 +433,7 @@ private slots:
     // without the padlock, and each F9 tries again until the server is back.
     void reconexionFallidaSeReintenta()
     {
+        RegistroCapturado registro;
         Programa p;
         QCOMPARE(conectarMySqlDePruebas(), QString());
         const QString panelConectado = p.ventana->panel(2);
@@ -449,6 +453,31 @@ private slots:
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Conexión restablecida"));
         QCOMPARE(p.ventana->panel(2), panelConectado);
         QVERIFY(!candado->isHidden());
+        // A report says what happened to the link, and never the password.
+        const QStringList lineas = registro.lineas();
+        QVERIFY2(lineas.filter(QRegularExpression(QStringLiteral("^tarvenix\\.red: No se pudo restablecer la conexión"))).size() >= 2,
+                 qPrintable(lineas.join(u'\n')));
+        QVERIFY2(!lineas.filter(QStringLiteral("tarvenix.red: Sesión perdida: otra abierta en su lugar")).isEmpty(),
+                 qPrintable(lineas.join(u'\n')));
+        QVERIFY(lineas.filter(Ayudas::servicio("TARVENIX_MYSQL_PASSWORD")).isEmpty());
+    }
+
+    // With the details on, each statement is logged with its passwords masked.
+    void registroDeSentenciasSinContrasenas()
+    {
+        RegistroCapturado registro;
+        QLoggingCategory::setFilterRules(QStringLiteral("tarvenix.db.debug=true"));
+        const auto apagar = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+        Programa p;
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE USER IF NOT EXISTS 'tarvenix_registro'@'localhost' "
+                                         "IDENTIFIED BY 'clave-que-no-se-ve'")),
+                 QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("DROP USER 'tarvenix_registro'@'localhost'")), QStringList());
+        const QStringList lineas = registro.lineas();
+        QVERIFY2(!lineas.filter(QStringLiteral("tarvenix.db: ")).filter(QStringLiteral("CREATE USER")).isEmpty(),
+                 qPrintable(lineas.join(u'\n')));
+        QVERIFY(lineas.filter(QStringLiteral("clave-que-no-se-ve")).isEmpty());
     }
 
     // The server killed while rows stream, then started again: the error, the rows,

@@ -2,6 +2,7 @@
 
 #include "ConexionBD.h"
 #include "UnidadModuloDatos.h"
+#include "platform/Registro.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/db/mysql/MySqlScript.h"
@@ -59,6 +60,8 @@ void Historial::vigilar(Query *consulta, const ConexionBD *conexion, std::functi
         e.conexion = conexion->descripcion();
         e.texto = consulta->sqlText();
         e.hoja = hoja ? hoja() : QString();
+        if (lcDb().isDebugEnabled())
+            qCDebug(lcDb).noquote() << e.conexion << e.hoja << HistoryStore::maskSecrets(e.texto);
     });
     // A statement whose sheet closes, or whose session closes, while it runs.
     connect(consulta, &QObject::destroyed, this,

@@ -1,6 +1,7 @@
 #include "SesionesServidor.h"
 
 #include "ConexionBD.h"
+#include "platform/Registro.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SmallResult.h"
 
@@ -303,6 +304,8 @@ void SesionesServidor::enviar(Accion accion, const SesionServidor &confirmada,
                 const bool esEsta = sesion.serverId() == QString::number(confirmada.id) && d == Dialecto::MySQL;
                 try {
                     sesion.execute(sql, nullptr, contexto.cancel());
+                    qCWarning(lcDb).noquote() << "Enviado desde la lista de sesiones:" << sql << "a la sesión de"
+                                              << confirmada.usuario << "desde" << confirmada.host;
                 } catch (const DbError &e) {
                     // Ending the list's own session ends the statement that ended it.
                     if (!(esEsta && accion == Accion::TerminarSesion && e.connectionLost())) {

@@ -1,6 +1,7 @@
 #include "SafeFile.h"
 
 #include "Error.h"
+#include "Registro.h"
 
 #include <cerrno>
 #include <cstring>
@@ -23,8 +24,11 @@ SafeFile::~SafeFile()
 
 QString SafeFile::writeError(const QString &path, int error)
 {
-    const QString message = QStringLiteral("Unable to write to %1").arg(path);
-    return error ? message + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)) : message;
+    QString message = QStringLiteral("Unable to write to %1").arg(path);
+    if (error)
+        message += QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+    qCWarning(lcFicheros).noquote() << message;
+    return message;
 }
 
 void SafeFile::write(QByteArrayView bytes)

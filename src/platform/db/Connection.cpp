@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "platform/Async.h"
+#include "platform/Registro.h"
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -163,6 +164,7 @@ public:
         }
         m_lost = false;
         // Replies reach the connection only while it lives.
+        qCWarning(lcRed).noquote() << "Sesión perdida: otra abierta en su lugar" << session->serverId();
         context.reply([connection, link = session->linkSecurity(), id = session->serverId()] {
             connection->setLinkLost(false);
             connection->m_linkSecurity = link;
@@ -304,6 +306,7 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
                 g->changed.wait_for(lock, std::chrono::milliseconds(Connection::kKillAfterMs), [&] { return !sameJob(); });
                 if (sameJob()) {
                     lock.unlock();
+                    qCWarning(lcRed) << "La sentencia no paró a tiempo: se termina su sesión";
                     try {
                         session->kill();
                     } catch (...) {
@@ -324,6 +327,7 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
             }
             if (Clock::now() >= nextCheck) {
                 const std::shared_ptr<Session> session = g->session;
+                const auto inicio = g->jobStart;
                 lock.unlock();
                 LinkCheck state = LinkCheck::Flowing;
                 try {
@@ -333,8 +337,14 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
                 failedChecks = state == LinkCheck::NoAnswer ? failedChecks + 1 : 0;
                 // A server that does not know the session, or no answer twice in a row:
                 // the blocked call is ended so the worker can report the lost link.
-                if (state == LinkCheck::Gone || failedChecks >= 2)
+                if (state == LinkCheck::Gone || failedChecks >= 2) {
+                    qCWarning(lcRed) << (state == LinkCheck::Gone ? "El servidor ya no conoce la sesión"
+                                                                  : "El servidor no contesta dos veces seguidas")
+                                     << "tras"
+                                     << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - inicio).count()
+                                     << "s de petición: se corta el enlace";
                     session->abortLink();
+                }
                 lock.lock();
                 // A server that answered is asked again only after a while; silence is
                 // looked at again soon.
@@ -550,6 +560,7 @@ void Connection::cancelDeadline()
         return;
     // The stop did not reach the server in time, or the statement did not end after it:
     // the window gets control back and the stuck worker is left behind.
+    qCWarning(lcRed) << "Sentencia abandonada: no paró a tiempo; su sesión se cierra cuando vuelva";
     retire();
     emit abandoned();
 }
@@ -603,6 +614,7 @@ void Connection::post(std::function<void(const JobContext &)> work, std::functio
                     // A lost session that could not be replaced: nothing is open on the
                     // server, and each statement from now on tries again.
                     if (dbError->step() == DbError::Step::Reconectar && receiver->m_state == State::Open) {
+                        qCWarning(lcRed).noquote() << dbError->message();
                         receiver->m_linkSecurity = {};
                         receiver->m_serverId.clear();
                         receiver->setLinkLost(true);

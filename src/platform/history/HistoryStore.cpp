@@ -1,6 +1,7 @@
 #include "HistoryStore.h"
 
 #include "platform/Async.h"
+#include "platform/Registro.h"
 #include "platform/editor/SqlTokens.h"
 
 #include <QDir>
@@ -408,6 +409,7 @@ void HistoryStore::failed(int code, const QString &doing)
 
 void HistoryStore::say(const QString &why)
 {
+    qCWarning(lcHistorial).noquote() << why;
     if (m_said)
         return;
     m_said = true;

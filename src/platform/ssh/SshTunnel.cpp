@@ -1,5 +1,6 @@
 #include "SshTunnel.h"
 
+#include "platform/Registro.h"
 #include "platform/db/DbError.h"
 
 #include <QByteArray>
@@ -38,6 +39,7 @@ QString g_askpassSocket;
 
 DbError tunnelError(const QString &why)
 {
+    qCWarning(lcSsh).noquote() << "El túnel SSH no se abrió:" << why;
     return DbError(QStringLiteral("al abrir el túnel SSH: ") + why, DbError::Category::Otro, 0, {},
                    DbError::Step::Tunel);
 }

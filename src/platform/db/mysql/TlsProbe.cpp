@@ -1,5 +1,6 @@
 #include "TlsProbe.h"
 
+#include "platform/Registro.h"
 #include "platform/db/DbError.h"
 
 #include <QCryptographicHash>
@@ -40,6 +41,7 @@ bool waitFor(Wait wait, int timeoutMs, const std::atomic<bool> *cancel)
 
 DbError probeError(const QString &why)
 {
+    qCWarning(lcTls).noquote() << "Al iniciar el cifrado:" << why;
     return DbError(QStringLiteral("al iniciar el cifrado: ") + why, DbError::Category::Otro, 0, {},
                    DbError::Step::Cifrar);
 }
