@@ -5,6 +5,7 @@
 // Connection from TARVENIX_MYSQL_* variables.
 //   bench_hojas [ROWS_STREAMED] [ROWS_PER_SHEET_WHEN_SWITCHING]
 #include "Esperar.h"
+#include "VentanaConectada.h"
 #include "Memoria.h"
 #include "app/Aplicacion.h"
 #include "app/UnidadMenuPrincipal.h"
@@ -99,32 +100,9 @@ int main(int argc, char **argv)
     const qint64 filas = argc > 1 ? QByteArray(argv[1]).toLongLong() : 10000000;
     const qint64 filasCambio = argc > 2 ? QByteArray(argv[2]).toLongLong() : 5000000;
 
-    // The login dialog the window opens when it shows is closed as it comes.
-    QTimer cerrarDialogos;
-    QObject::connect(&cerrarDialogos, &QTimer::timeout, [] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->reject();
-    });
-    cerrarDialogos.start(20);
     TformMenuPrincipal ventana;
-    formMenuPrincipal = &ventana;
     Tmd modulo;
-    ventana.enlazar(&modulo);
-    ventana.resize(1000, 700);
-    ventana.show();
-    esperar([] { return false; }, 300);
-    cerrarDialogos.stop();
-
-    conexionActual = {};
-    conexionActual.nativoMySQL = true;
-    conexionActual.tipoBD = QStringLiteral("MySQL");
-    bool conectado = false;
-    QObject::connect(&modulo, &Tmd::conectado, [&] { conectado = true; });
-    modulo.conectarNativoMySQL(QStringLiteral("mysql-4.1"), qEnvironmentVariable("TARVENIX_MYSQL_HOST"),
-                               qEnvironmentVariable("TARVENIX_MYSQL_DATABASE"), qEnvironmentVariable("TARVENIX_MYSQL_USER"),
-                               qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD"),
-                               qEnvironmentVariableIntValue("TARVENIX_MYSQL_PORT"));
-    if (!esperar([&] { return conectado; }, 60000)) {
+    if (!mostrarVentanaConectada(ventana, modulo)) {
         std::fprintf(stderr, "no se pudo conectar\n");
         return 1;
     }

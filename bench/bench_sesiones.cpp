@@ -5,6 +5,7 @@
 // Connection from TARVENIX_MYSQL_* variables.
 //   bench_sesiones [SESSIONS]
 #include "Esperar.h"
+#include "VentanaConectada.h"
 #include "app/Aplicacion.h"
 #include "app/UnidadMenuPrincipal.h"
 #include "app/UnidadSesiones.h"
@@ -126,30 +127,9 @@ int main(int argc, char **argv)
         sesiones.push_back(m);
     }
 
-    QTimer cerrarDialogos;
-    QObject::connect(&cerrarDialogos, &QTimer::timeout, [] {
-        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            d->reject();
-    });
-    cerrarDialogos.start(20);
     TformMenuPrincipal ventana;
-    formMenuPrincipal = &ventana;
     Tmd modulo;
-    ventana.enlazar(&modulo);
-    ventana.resize(1000, 700);
-    ventana.show();
-    esperar([] { return false; }, 300);
-    cerrarDialogos.stop();
-    conexionActual = {};
-    conexionActual.nativoMySQL = true;
-    conexionActual.tipoBD = QStringLiteral("MySQL");
-    bool conectado = false;
-    QObject::connect(&modulo, &Tmd::conectado, [&] { conectado = true; });
-    modulo.conectarNativoMySQL(QStringLiteral("mysql-4.1"), qEnvironmentVariable("TARVENIX_MYSQL_HOST"),
-                               qEnvironmentVariable("TARVENIX_MYSQL_DATABASE"), qEnvironmentVariable("TARVENIX_MYSQL_USER"),
-                               qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD"),
-                               qEnvironmentVariableIntValue("TARVENIX_MYSQL_PORT"));
-    if (!esperar([&] { return conectado; }, 60000))
+    if (!mostrarVentanaConectada(ventana, modulo))
         fallar("no se pudo conectar");
 
     ventana.accion(QStringLiteral("actSesiones"))->trigger();
