@@ -262,7 +262,8 @@ private slots:
                  qPrintable(pregunta));
         QTRY_VERIFY_WITH_TIMEOUT(otra.terminada, 10000);
         otra.hilo.join();
-        QCOMPARE(textoDe(v, "lblAccion"), QStringLiteral("Enviado: KILL QUERY %1").arg(otra.id));
+        // The statement may end before the window hears back from its own job.
+        QTRY_COMPARE_WITH_TIMEOUT(textoDe(v, "lblAccion"), QStringLiteral("Enviado: KILL QUERY %1").arg(otra.id), 5000);
         // Its session stays and takes the next statement.
         QCOMPARE(consultarDirecto(*otra.sesion, QStringLiteral("SELECT 5")), QStringLiteral("5"));
 
