@@ -92,7 +92,7 @@ void TformSesiones::ponerIntervalo()
 
 void TformSesiones::refrescar()
 {
-    ConexionBD *conexion = m_modulo->actual();
+    ConexionBD *conexion = m_modulo ? m_modulo->actual() : nullptr;
     if (!m_lector || m_lector->conexion() != conexion) {
         delete m_lector;
         m_lector = conexion ? new SesionesServidor(conexion, this) : nullptr;

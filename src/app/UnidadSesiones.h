@@ -63,7 +63,7 @@ private:
     void decir(const QString &texto);
 
     Ui::TformSesiones *ui;
-    Tmd *m_modulo;
+    QPointer<Tmd> m_modulo; // the data module may go first at exit
     Propias m_propias;
     QVector<SesionPropia> m_conocidas;
     ModeloSesiones *m_modelo;
