@@ -414,6 +414,11 @@ void MySqlSession::runAndDrain(const char *sql, qsizetype length, const CancelFl
         throw DbError(QStringLiteral("SQL Error: not connected"));
     m_several = several;
     const auto alone = qScopeGuard([this] { m_several = false; });
+    // A stop that came before this request found nothing running on the server, and its
+    // KILL QUERY was lost: the request is not sent. One that comes from now on sees
+    // m_several and ends the session.
+    if (cancel.requested)
+        throw DbError(QStringLiteral("Sentencia cancelada"), DbError::Category::Cancelada);
     m_lastUse = std::chrono::steady_clock::now();
     if (mysql_real_query(m_mysql, sql, static_cast<unsigned long>(length)) != 0)
         throw lastError(DbError::mysqlRequestStep(int(mysql_errno(m_mysql))));
