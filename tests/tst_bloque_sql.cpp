@@ -1,7 +1,7 @@
 // The statement at the caret and how it is sent: the program's own rules.
 #include <QTest>
 
-#include "query/Sentencias.h"
+#include "platform/db/Sentencias.h"
 
 class PruebaBloqueSQL : public QObject
 {

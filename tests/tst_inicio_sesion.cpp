@@ -2,7 +2,7 @@
 #include "comun/Dialogo.h"
 #include "comun/DiscoLleno.h"
 
-#include "platform/CredentialStore.h"
+#include "platform/credentials/CredentialStore.h"
 #include "platform/db/mysql/MySqlConnection.h"
 #include "platform/db/odbc/OdbcConnection.h"
 

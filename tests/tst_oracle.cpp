@@ -228,6 +228,8 @@ private slots:
                     QStringList vistos;
                     for (int i = 0; i < caja->count(); ++i)
                         vistos << caja->itemText(i);
+                    if (!llego) // the dialog is modal: leave it, or the test waits on it
+                        QTest::mouseClick(d->ui->Button2, Qt::LeftButton);
                     QVERIFY2(llego, qPrintable(QStringLiteral("fila %1: %2").arg(fila).arg(vistos.join(u'|'))));
                     caja->setCurrentIndex(caja->findText(nombres[fila - 1], Qt::MatchExactly));
                 }

@@ -122,6 +122,9 @@ Tmd::Tmd(QObject *parent) : QObject(parent)
                 return;
             m_pendiente = nullptr;
             std::exchange(m_alConectar, nullptr)();
+            // The session's own busy signal may have come first, while this connect was
+            // still pending: the commands that wait for it are free from now.
+            emit ocupadoCambiado(ocupado());
             emit aspectoCambiado(m_aspecto);
             emit conectado();
             avisarSinCifrar(conexion);
@@ -131,6 +134,7 @@ Tmd::Tmd(QObject *parent) : QObject(parent)
                 return;
             m_pendiente = nullptr;
             m_alConectar = nullptr;
+            emit ocupadoCambiado(ocupado());
             emit errorAlConectar(mensaje);
         });
     }
@@ -278,6 +282,7 @@ void Tmd::cerrarConexiones()
     m_alConectar = nullptr;
     for (ConexionBD *c : conexiones())
         c->cerrar();
+    emit ocupadoCambiado(ocupado());
 }
 
 void Tmd::esperarConexion(Connection *conexion, std::function<void()> alConectar)
@@ -286,6 +291,7 @@ void Tmd::esperarConexion(Connection *conexion, std::function<void()> alConectar
     m_pendiente = conexion;
     m_alConectar = std::move(alConectar);
     conexion->open();
+    emit ocupadoCambiado(ocupado());
 }
 
 void Tmd::conectarNativoOracle(const QString &servicio, const QString &usuario, const QString &contrasena)

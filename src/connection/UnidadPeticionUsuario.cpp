@@ -5,7 +5,7 @@
 #include "UnidadModuloDatos.h"
 #include "UnidadSeguridad.h"
 #include "mensajes/Mensajes.h"
-#include "platform/CredentialStore.h"
+#include "platform/credentials/CredentialStore.h"
 #include "platform/db/Connection.h"
 #include "platform/db/oci/OciLibrary.h"
 #include "settings/UnidadProcedimientos.h"

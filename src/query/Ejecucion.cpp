@@ -3,7 +3,7 @@
 #include "CopiaRejilla.h"
 #include "connection/ConexionBD.h"
 #include "Exportacion.h"
-#include "Sentencias.h"
+#include "platform/db/Sentencias.h"
 #include "connection/UnidadModuloDatos.h"
 #include "mensajes/Mensajes.h"
 #include "platform/db/Connection.h"

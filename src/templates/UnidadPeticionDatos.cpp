@@ -6,6 +6,7 @@
 #include "connection/UnidadModuloDatos.h"
 #include "connection/ConexionBD.h"
 #include "platform/db/Query.h"
+#include "platform/Registro.h"
 #include "settings/UnidadProcedimientos.h"
 
 #include <QKeyEvent>
@@ -39,7 +40,11 @@ void leerLista(Query *consulta, const QString &sql, const Columna &columna, QObj
         listo(lista);
     };
     *enlaces << QObject::connect(consulta, &Query::finished, contexto, terminar)
-             << QObject::connect(consulta, &Query::failed, contexto, terminar)
+             << QObject::connect(consulta, &Query::failed, contexto,
+                                 [terminar](const QString &mensaje) mutable {
+                                     qCInfo(lcDb) << "Una lista de elección no se pudo leer:" << mensaje;
+                                     terminar();
+                                 })
              << QObject::connect(consulta, &Query::cancelled, contexto, terminar)
              << QObject::connect(consulta, &Query::abandoned, contexto, terminar);
     consulta->open();

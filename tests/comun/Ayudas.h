@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/CredentialStore.h"
+#include "platform/credentials/CredentialStore.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

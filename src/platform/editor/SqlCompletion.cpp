@@ -1,5 +1,5 @@
 #include "SqlCompletion.h"
-#include "SqlTokens.h"
+#include "platform/db/SqlTokens.h"
 
 #include <QSet>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/db/SqlTokens.h"
+
 #include <Qsci/qscilexersql.h>
 
 // SQL highlighting with the keywords of the server the editor talks to.
@@ -7,7 +9,7 @@ class SqlLexer : public QsciLexerSQL
 {
     Q_OBJECT
 public:
-    enum class Dialect { Common, MySql, Oracle };
+    using Dialect = SqlDialect;
 
     explicit SqlLexer(QObject *parent = nullptr);
 

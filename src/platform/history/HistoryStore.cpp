@@ -2,7 +2,7 @@
 
 #include "platform/Async.h"
 #include "platform/Registro.h"
-#include "platform/editor/SqlTokens.h"
+#include "platform/db/SqlTokens.h"
 
 #include <QDir>
 #include <QFile>
@@ -425,7 +425,7 @@ const QString kMask = QStringLiteral("********");
 QVector<SqlToken> secretsOf(const QString &sql)
 {
     QVector<SqlToken> t;
-    for (const SqlToken &token : sqlTokens(sql, SqlLexer::Dialect::MySql)) {
+    for (const SqlToken &token : sqlTokens(sql, SqlDialect::MySql)) {
         if (token.kind != SqlToken::Comment && token.kind != SqlToken::LineComment)
             t.append(token);
     }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "SqlLexer.h"
-
 #include <QString>
 #include <QVector>
+
+// The server whose SQL is read: its keywords, quotes and comments.
+enum class SqlDialect { Common, MySql, Oracle };
 
 // A statement cut into words, names, quoted texts, comments and punctuation by the
 // dialect's own rules (MySQL: backslash escapes, # comments, double quotes around a
@@ -18,4 +19,4 @@ struct SqlToken
     QString value;        // a word, a quoted name or text without its quotes
 };
 
-QVector<SqlToken> sqlTokens(const QString &statement, SqlLexer::Dialect dialect);
+QVector<SqlToken> sqlTokens(const QString &statement, SqlDialect dialect);

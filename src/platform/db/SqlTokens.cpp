@@ -2,16 +2,16 @@
 
 namespace {
 
-bool wordChar(QChar c, SqlLexer::Dialect dialect)
+bool wordChar(QChar c, SqlDialect dialect)
 {
-    return c.isLetterOrNumber() || c == u'_' || c == u'$' || (c == u'#' && dialect == SqlLexer::Dialect::Oracle);
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || (c == u'#' && dialect == SqlDialect::Oracle);
 }
 
 } // namespace
 
-QVector<SqlToken> sqlTokens(const QString &s, SqlLexer::Dialect dialect)
+QVector<SqlToken> sqlTokens(const QString &s, SqlDialect dialect)
 {
-    const bool mysql = dialect == SqlLexer::Dialect::MySql;
+    const bool mysql = dialect == SqlDialect::MySql;
     QVector<SqlToken> out;
     const int n = int(s.size());
     int i = 0;
