@@ -10,11 +10,14 @@
 #include "connection/Catalogo.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/mysql/MySqlQuery.h"
 #include "platform/db/mysql/MySqlScript.h"
 #include "platform/db/odbc/OdbcConnection.h"
 #include "platform/editor/SqlEditor.h"
 #include "platform/grid/ResultGrid.h"
 #include "query/Ejecucion.h"
+#include "query/Exportacion.h"
+#include "platform/BackgroundOwner.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -22,6 +25,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 
 #include <signal.h>
 #include <sys/socket.h>
@@ -343,6 +347,36 @@ private slots:
         QVERIFY2(reloj.elapsed() <= 1200, qPrintable(QString::number(reloj.elapsed())));
         QVERIFY(filasEnRejilla() >= filas);
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Abandonada: %1 registros leídos").arg(Ejecucion::numero(filasEnRejilla())));
+    }
+
+    // The program's end with a statement stuck on a frozen link and an export of its rows
+    // on the way: one budget for all of it. The export stops and leaves no file, half or
+    // whole; the stuck session is abandoned by name.
+    void cierreConTodoAtascado()
+    {
+        BackgroundOwner trabajoDeFondo;
+        Programa p;
+        ProxyAbierto abierto;
+        QCOMPARE(conectarPorProxy(Tipo::MySQL), QString());
+        lanzar(QStringLiteral("SELECT a.seq, REPEAT('x', 200) FROM seq_1_to_100000 a, seq_1_to_100 b"));
+        QTRY_VERIFY_WITH_TIMEOUT(filasEnRejilla() > 0, 30000);
+        QTemporaryDir carpeta;
+        QObject dueno;
+        new Exportacion(md->tablaNativoMySQL, carpeta.filePath(QStringLiteral("informe.csv")),
+                        Exportacion::Formato::CsvComa, &dueno);
+        proxy("congelar");
+        QTest::qWait(300);
+        QElapsedTimer reloj;
+        reloj.start();
+        md->cerrarConexiones();
+        const QStringList abandonado = trabajoDeFondo.finish(BackgroundOwner::Clock::now() + std::chrono::seconds(1));
+        const qint64 ms = reloj.elapsed();
+        QVERIFY2(ms <= 1200, qPrintable(QString::number(ms)));
+        QVERIFY2(!abandonado.isEmpty() && abandonado.filter(QStringLiteral("exportar")).isEmpty(),
+                 qPrintable(abandonado.join(u'|')));
+        QVERIFY2(abandonado.filter(QStringLiteral("la sesión de")).size() == 1, qPrintable(abandonado.join(u'|')));
+        QCOMPARE(QDir(carpeta.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        proxy("pasar");
     }
 
     // Frozen while rows stream, and nobody presses Esc: the link is found dead, the

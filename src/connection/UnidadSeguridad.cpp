@@ -140,7 +140,7 @@ void TformSeguridad::bObtenerHuellaClick()
     m_obteniendo = true;
     ui->bObtenerHuella->setEnabled(false);
     setCursor(Qt::BusyCursor);
-    m_obtener->start([this, destino, tunel, segundos](const BackgroundTask::Context &c) mutable {
+    m_obtener->start(QStringLiteral("la huella del servidor"), [this, destino, tunel, segundos](const BackgroundTask::Context &c) mutable {
         QString huella, descripcion, error;
         try {
             std::unique_ptr<SshTunnel> camino;

@@ -1,5 +1,7 @@
 #include "Async.h"
 
+#include "BackgroundOwner.h"
+
 ReplyChannel::ReplyChannel(QObject *receiver) : m_inbox(new ReplyInbox(this, receiver)) {}
 
 ReplyChannel::~ReplyChannel()
@@ -82,9 +84,17 @@ BackgroundTask::~BackgroundTask()
     wait();
 }
 
-void BackgroundTask::start(std::function<void(const Context &)> work)
+void BackgroundTask::start(const QString &what, std::function<void(const Context &)> work, std::function<void()> stop)
 {
-    m_thread = std::thread([context = m_context, work = std::move(work)] { work(context); });
+    auto enrolment = BackgroundOwner::enroll(what, [cancel = m_context.m_cancel, stop = std::move(stop)] {
+        cancel->store(true, std::memory_order_relaxed);
+        if (stop)
+            stop();
+    });
+    m_thread = std::thread([context = m_context, work = std::move(work), enrolment = std::move(enrolment)] {
+        work(context);
+        enrolment->ended();
+    });
 }
 
 void BackgroundTask::cancel()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <atomic>
 #include <deque>
@@ -73,8 +74,10 @@ public:
     BackgroundTask(const BackgroundTask &) = delete;
     BackgroundTask &operator=(const BackgroundTask &) = delete;
 
-    // Runs work on a new thread; one run per task.
-    void start(std::function<void(const Context &)> work);
+    // Runs work on a new thread; one run per task. The thread is enrolled with the
+    // program's BackgroundOwner under what: at the end it is asked to stop by cancelling,
+    // and by stop when the work also waits on something of its own.
+    void start(const QString &what, std::function<void(const Context &)> work, std::function<void()> stop = {});
     // Asks the work to stop; it still reports how it ended. Does not wait.
     void cancel();
     // Waits for the thread to end.

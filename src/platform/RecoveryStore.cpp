@@ -45,7 +45,16 @@ std::optional<QByteArray> readPart(const QByteArray &in, qsizetype &pos, const Q
 
 RecoveryStore::RecoveryStore(const QString &folder, QObject *parent) : QObject(parent), m_folder(folder)
 {
-    m_writer.start([this](const BackgroundTask::Context &task) { writeLoop(task); });
+    // At the end the copy still waiting is written first, as when this store goes.
+    m_writer.start(
+        QStringLiteral("la copia del editor"), [this](const BackgroundTask::Context &task) { writeLoop(task); },
+        [this] {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_stop = true;
+            }
+            m_changed.notify_all();
+        });
 }
 
 RecoveryStore::~RecoveryStore()

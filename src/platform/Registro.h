@@ -12,3 +12,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcSsh)       // tarvenix.ssh: tunnels
 Q_DECLARE_LOGGING_CATEGORY(lcTls)       // tarvenix.tls: what protects the link
 Q_DECLARE_LOGGING_CATEGORY(lcFicheros)  // tarvenix.ficheros: saves and copies on disk
 Q_DECLARE_LOGGING_CATEGORY(lcHistorial) // tarvenix.historial: the statement history
+Q_DECLARE_LOGGING_CATEGORY(lcApagado)   // tarvenix.apagado: what the end waits for and what it abandons

@@ -198,7 +198,7 @@ CopiaRejilla::CopiaRejilla(std::shared_ptr<const RowStore> almacen, QStringList 
                            bool cabeceras, qint64 filas)
     : m_filas(filas)
 {
-    m_tarea.start([this, almacen = std::move(almacen), nombres = std::move(nombres), seleccion = std::move(seleccion),
+    m_tarea.start(QStringLiteral("copiar la selección"), [this, almacen = std::move(almacen), nombres = std::move(nombres), seleccion = std::move(seleccion),
                    cabeceras](const BackgroundTask::Context &contexto) {
         QElapsedTimer reloj;
         reloj.start();

@@ -230,7 +230,7 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
     });
 
     // Replies come through the task, which this export outlives: yo is alive when they run.
-    m_tarea.start([estado = m_estado, yo = this](const BackgroundTask::Context &tarea) {
+    m_tarea.start(QStringLiteral("exportar a ") + m_estado->ruta, [estado = m_estado, yo = this](const BackgroundTask::Context &tarea) {
         const auto responder = [&tarea](std::function<void(Exportacion *)> fn, Exportacion *e) {
             tarea.reply([fn, e] { fn(e); });
         };
@@ -381,6 +381,10 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
                 e->deleteLater();
             }, yo);
         }
+    }, [estado = m_estado] {
+        // At the program's end, as a cancel: the partial file goes, the destination stays.
+        estado->cancelar = true;
+        estado->avisos.notify_all();
     });
 }
 

@@ -42,7 +42,7 @@ void leerLista(Query *consulta, const QString &sql, const Columna &columna, QObj
     *enlaces << QObject::connect(consulta, &Query::finished, contexto, terminar)
              << QObject::connect(consulta, &Query::failed, contexto,
                                  [terminar](const QString &mensaje) mutable {
-                                     qCInfo(lcDb) << "Una lista de elección no se pudo leer:" << mensaje;
+                                     qCDebug(lcDb) << "Una lista de elección no se pudo leer:" << mensaje;
                                      terminar();
                                  })
              << QObject::connect(consulta, &Query::cancelled, contexto, terminar)

@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "platform/Async.h"
+#include "platform/BackgroundOwner.h"
 #include "platform/Registro.h"
 
 #ifdef Q_OS_LINUX
@@ -411,12 +412,34 @@ Generation &Connection::generation()
     g->guard = std::make_shared<Guard>();
     g->channel = std::make_shared<ReplyChannel>(this);
     g->worker = std::make_shared<ConnectionWorker>(g->guard, m_factory, m_state == State::Open);
-    g->thread = std::thread([worker = g->worker] { worker->run(); });
-    // Called through the channel, so only while this connection lives.
-    g->guardian = std::thread(guard, g->guard, g->channel, [this](bool reached) {
-        if (reached && m_cancelling && busy())
-            m_cancelTimer.start(kStopMs - kReachMs);
+    // At the program's end, as when the connection closes: the statement is stopped, the
+    // session closed, and a call that does not return is abandoned.
+    const auto enrolment = [&g, flag = m_flag](const QString &what) {
+        return BackgroundOwner::enroll(what, [guard = g->guard, worker = g->worker, flag] {
+            flag->requested = true;
+            {
+                const std::lock_guard lock(guard->mutex);
+                guard->stop = true;
+            }
+            guard->changed.notify_all();
+            worker->finish();
+        });
+    };
+    const QString nombre = objectName().isEmpty() ? QStringLiteral("una conexión") : objectName();
+    g->thread = std::thread([worker = g->worker, enrolment = enrolment(QStringLiteral("la sesión de ") + nombre)] {
+        worker->run();
+        enrolment->ended();
     });
+    // Called through the channel, so only while this connection lives.
+    g->guardian = std::thread(
+        [state = g->guard, channel = g->channel, enrolment = enrolment(QStringLiteral("el guardián de ") + nombre),
+         reached = std::function<void(bool)>([this](bool reached) {
+             if (reached && m_cancelling && busy())
+                 m_cancelTimer.start(kStopMs - kReachMs);
+         })] {
+            guard(state, channel, reached);
+            enrolment->ended();
+        });
     m_generation = std::move(g);
     return *m_generation;
 }

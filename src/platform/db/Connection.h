@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QThread;
 class Connection;
 class ReplyChannel;
 class ConnectionWorker;

@@ -192,7 +192,7 @@ void TextLoader::startThread(const QString &path, bool stopAtNul, qint64 size)
     m_editor->setReadOnly(true);
     m_loading = true;
     // Replies come through the task, which this loader outlives.
-    m_task.start([shared = m_shared, path, stopAtNul, self = this](const BackgroundTask::Context &task) {
+    m_task.start(QStringLiteral("abrir ") + path, [shared = m_shared, path, stopAtNul, self = this](const BackgroundTask::Context &task) {
         const auto progress = [&task, self, total = shared->total](qint64 done) {
             task.reply([self, done, total] { emit self->progress(done, total); });
         };

@@ -1,6 +1,7 @@
 #include "HistoryStore.h"
 
 #include "platform/Async.h"
+#include "platform/BackgroundOwner.h"
 #include "platform/Registro.h"
 #include "platform/db/SqlTokens.h"
 
@@ -117,7 +118,18 @@ QString matchQuery(const QString &words)
 HistoryStore::HistoryStore(QString path, HistoryLimits limits, QObject *parent)
     : QObject(parent), m_path(std::move(path)), m_limits(limits), m_channel(std::make_shared<ReplyChannel>(this))
 {
-    m_thread = std::thread([this] { work(); });
+    // At the end the entries still waiting are written first, as when this store goes.
+    auto enrolment = BackgroundOwner::enroll(QStringLiteral("el historial"), [this] {
+        {
+            const std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+    });
+    m_thread = std::thread([this, enrolment = std::move(enrolment)] {
+        work();
+        enrolment->ended();
+    });
 }
 
 HistoryStore::~HistoryStore()

@@ -1,5 +1,6 @@
 #include "SshTunnel.h"
 
+#include "platform/BackgroundOwner.h"
 #include "platform/Registro.h"
 #include "platform/db/DbError.h"
 
@@ -247,7 +248,17 @@ void SshTunnel::start(std::unique_lock<std::mutex> &lock)
     m_run = run;
     // The watcher starts ssh, so the kernel ends ssh when this thread ends: with the
     // tunnel, or with the program however it ends.
-    m_watcher = std::thread([this, run, argStore = std::move(argStore), envStore = std::move(envStore)] {
+    // At the program's end ssh is told to go, even when it was stopped.
+    auto enrolment = BackgroundOwner::enroll(QStringLiteral("el túnel SSH a ") + m_settings.host, [this, run] {
+        const std::lock_guard lock(m_lock);
+        if (!run->ended && run->pid > 0) {
+            run->stopAsked = true;
+            ::kill(run->pid, SIGTERM);
+            ::kill(run->pid, SIGCONT);
+        }
+    });
+    m_watcher = std::thread([this, run, argStore = std::move(argStore), envStore = std::move(envStore),
+                             enrolment = std::move(enrolment)] {
         std::vector<char *> argv, envp;
         for (const QByteArray &a : argStore)
             argv.push_back(const_cast<char *>(a.constData()));
