@@ -1,7 +1,7 @@
 // The block at the caret against the rule put another way: the run of non-empty lines
 // that holds the caret's line (or the line above an empty caret line), joined by their
 // line breaks, with one more when an empty line ends it.
-#include "query/Sentencias.h"
+#include "platform/db/Sentencias.h"
 
 #include <QStringList>
 
