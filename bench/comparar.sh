@@ -144,6 +144,13 @@ fila "la misma consulta en un cliente C mínimo (el tiempo del servidor)" "$(cam
 fila "mariadb -e con la misma lista, hasta que acaba" "$(campo sesiones cliente_mariadb_ms)" ms
 fila "Terminar sesión: de confirmar a no estar en PROCESSLIST (objetivo: <= 200)" "$(campo sesiones terminar_ms)" ms
 
+echo "== Plan de ejecución: UNION ALL de 125 SELECT con un join cada uno, abierto entero (ventana real)"
+rm -f "$tmp"/plan.*
+alternar plan "$(orden "$bin/bench_plan" 125)"
+fila "operaciones del plan" "$(campo plan nodos)" ""
+fila "leerlo y dibujarlo: hilo de la ventana (objetivo: <= 50)" "$(campo plan plan_ventana_ms)" ms
+fila "EXPLAIN FORMAT=JSON en el servidor (cliente C mínimo)" "$(campo plan explain_servidor_ms)" ms
+
 echo "== ODBC (controlador MariaDB): las mismas filas de bench_filas"
 echo "$consulta" > "$tmp/consulta.sql"
 rm -f "$tmp"/odbc_*

@@ -1,5 +1,6 @@
 // The native Oracle kind through the program's real loader, against the client
 // stand-in of tests/oci (SQLite behind the OCI calls).
+#include "app/UnidadPlan.h"
 #include "comun/Dialogo.h"
 #include "comun/Sesiones.h"
 
@@ -16,6 +17,7 @@
 #include "query/HojasSQL.h"
 #include "templates/UnidadPeticionDatos.h"
 #include "ui_UnidadPeticionDatos.h"
+#include "ui_UnidadPlan.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -24,6 +26,7 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTreeWidget>
 
 namespace {
 
@@ -283,6 +286,42 @@ private slots:
         QVERIFY(esperarLibre(10000));
         QCOMPARE(ejecutar(QStringLiteral("SELECT 4 AS cuatro")), QStringList());
         QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("4"));
+    }
+
+    // Ctrl+E reads the plan from PLAN_TABLE as a tree and leaves none of its rows
+    // there; without PLAN_TABLE the server's message says what to do.
+    void planDeEjecucion()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        for (const char *sql : {"DROP TABLE IF EXISTS PLAN_TABLE", "DROP TABLE IF EXISTS PLANES",
+                                "CREATE TABLE PLANES (ID INTEGER PRIMARY KEY, X TEXT)",
+                                "CREATE TABLE PLAN_TABLE (STATEMENT_ID TEXT, ID INTEGER, PARENT_ID INTEGER, OPERATION TEXT, "
+                                "OPTIONS TEXT, OBJECT_NAME TEXT, COST NUMBER, CARDINALITY NUMBER)"})
+            QCOMPARE(ejecutar(QString::fromLatin1(sql)), QStringList());
+        const auto explicar = [&p](const QString &sentencia) {
+            p.ventana->txtSQL()->setText(sentencia);
+            p.ventana->accion(QStringLiteral("actExplicar"))->trigger();
+            return esperarLibre();
+        };
+        QVERIFY(explicar(QStringLiteral("SELECT * FROM PLANES WHERE X = 'a'")));
+        auto *plan = p.ventana->findChild<TformPlan *>(QStringLiteral("formPlan"));
+        QVERIFY(plan && plan->isVisible());
+        QTreeWidgetItem *raiz = plan->ui->arbol->topLevelItem(0);
+        QVERIFY(raiz);
+        QCOMPARE(raiz->text(0), QStringLiteral("SELECT STATEMENT"));
+        QCOMPARE(raiz->childCount(), 1);
+        QCOMPARE(raiz->child(0)->text(0), QStringLiteral("TABLE ACCESS FULL"));
+        QCOMPARE(raiz->child(0)->text(1), QStringLiteral("PLANES"));
+        QCOMPARE(ejecutar(QStringLiteral("SELECT COUNT(*) AS QUEDAN FROM PLAN_TABLE")), QStringList());
+        QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("0"));
+
+        QCOMPARE(ejecutar(QStringLiteral("DROP TABLE PLAN_TABLE")), QStringList());
+        QVERIFY(explicar(QStringLiteral("SELECT * FROM PLANES")));
+        const QString estado = plan->ui->lblEstado->text();
+        QVERIFY2(estado.contains(QLatin1String("ORA-02402")) && estado.contains(QLatin1String("utlxplan.sql")),
+                 qPrintable(estado));
+        QCOMPARE(plan->ui->arbol->topLevelItemCount(), 0);
     }
 
     // The server's sessions from GV$SESSION with their statement from GV$SQL; a SID

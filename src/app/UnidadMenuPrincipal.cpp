@@ -6,6 +6,7 @@
 #include "Recuperacion.h"
 #include "UnidadAcercaDe.h"
 #include "UnidadBuscar.h"
+#include "UnidadPlan.h"
 #include "UnidadSesiones.h"
 #include "UnidadTextosRecuperados.h"
 #include "ui_UnidadTextosRecuperados.h"
@@ -26,6 +27,7 @@
 #include "query/Ejecucion.h"
 #include "query/HojaSQL.h"
 #include "query/HojasSQL.h"
+#include "query/Explicacion.h"
 #include "query/UnidadHistorial.h"
 #include "query/UnidadMostrarMemo.h"
 #include "script/UnidadScript.h"
@@ -304,6 +306,8 @@ void TformMenuPrincipal::enlazarAcciones()
         {ui->actCopiarConCabeceras, &TformMenuPrincipal::actCopiarConCabecerasExecute},
         {ui->actHistorial, &TformMenuPrincipal::actHistorialExecute},
         {ui->actSesiones, &TformMenuPrincipal::actSesionesExecute},
+        {ui->actExplicar, &TformMenuPrincipal::actExplicarExecute},
+        {ui->actExplicarEjecutando, &TformMenuPrincipal::actExplicarEjecutandoExecute},
         {ui->actTextosRecuperados, &TformMenuPrincipal::actTextosRecuperadosExecute},
         {ui->actNuevaPestana, &TformMenuPrincipal::actNuevaPestanaExecute},
         {ui->actCerrarPestana, &TformMenuPrincipal::actCerrarPestanaExecute},
@@ -414,6 +418,9 @@ void TformMenuPrincipal::actualizarAcciones()
     const bool abriendo = m_carga && m_carga->loading();
     const bool sqlEncima = m_hojas ? m_hojas->sqlEncima() : ui->tab->currentWidget() == ui->tabSQL;
     ui->actEjecutarSQL->setEnabled(sqlEncima && !ocupada && !conectando && !abriendo);
+    // A plan is read on the sheet's session, as its statement runs.
+    for (QAction *accion : {ui->actExplicar, ui->actExplicarEjecutando})
+        accion->setEnabled(sqlEncima && !ocupada && !conectando && !abriendo);
     ui->actGuardarSQL->setEnabled(!abriendo);
     ui->actDeshacerApertura->setEnabled(!abriendo && m_recuperacion && m_recuperacion->hayReemplazado());
     ui->actCancelar->setEnabled(ocupada || exportando || copiando);
@@ -840,6 +847,8 @@ void TformMenuPrincipal::actCancelarExecute()
 {
     if (Ejecucion *e = ejecucion())
         e->cancelar();
+    if (HojaSQL *hoja = m_hojas ? m_hojas->actual() : nullptr)
+        hoja->explicacion()->cancelar();
 }
 
 void TformMenuPrincipal::actNumeroRegistrosExecute()
@@ -912,6 +921,28 @@ void TformMenuPrincipal::actSesionesExecute()
     m_sesiones->show();
     m_sesiones->raise();
     m_sesiones->activateWindow();
+}
+
+void TformMenuPrincipal::actExplicarExecute()
+{
+    explicar(false);
+}
+
+void TformMenuPrincipal::actExplicarEjecutandoExecute()
+{
+    explicar(true);
+}
+
+void TformMenuPrincipal::explicar(bool ejecutando)
+{
+    HojaSQL *hoja = m_hojas ? m_hojas->actual() : nullptr;
+    if (!hoja)
+        return;
+    // The window shows once the plan is asked for, not for a block refused at once.
+    if (!m_plan)
+        m_plan = new TformPlan(this);
+    m_plan->seguir(hoja->explicacion());
+    hoja->explicacion()->explicar(ejecutando, this);
 }
 
 void TformMenuPrincipal::actHistorialExecute()

@@ -18,6 +18,7 @@ class Tmd;
 class TformBuscar;
 class TformHistorial;
 class TformSesiones;
+class TformPlan;
 class TformTextosRecuperados;
 class TextLoader;
 struct AspectoVentana;
@@ -92,6 +93,8 @@ public:
     void actCopiarConCabecerasExecute();
     void actHistorialExecute();
     void actSesionesExecute();
+    void actExplicarExecute();
+    void actExplicarEjecutandoExecute();
     void actTextosRecuperadosExecute();
     void actNuevaPestanaExecute();
     void actCerrarPestanaExecute();
@@ -120,6 +123,7 @@ private:
     void aplicarAspecto(const AspectoVentana &aspecto);
     void mostrarSeguridad(const LinkSecurity &enlace, bool conectado);
     void actualizarAcciones();
+    void explicar(bool ejecutando);
     void guardarGeometria();
     // Saves the editor's text where the user says; false when nothing was saved.
     bool guardarSQLComo();
@@ -156,6 +160,7 @@ private:
     QPointer<TformBuscar> m_buscar;
     QPointer<TformHistorial> m_historial;
     QPointer<TformSesiones> m_sesiones;
+    QPointer<TformPlan> m_plan;
     QPointer<TformTextosRecuperados> m_textosRecuperados;
     QPointer<TextLoader> m_carga;
 };

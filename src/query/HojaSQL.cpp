@@ -2,6 +2,7 @@
 
 #include "Completado.h"
 #include "Ejecucion.h"
+#include "Explicacion.h"
 #include "connection/ConexionBD.h"
 #include "connection/Historial.h"
 #include "connection/UnidadModuloDatos.h"
@@ -19,6 +20,7 @@ HojaSQL::HojaSQL(Tmd *modulo, SqlEditor *editor, bool primera, QObject *parent)
     if (!primera)
         m_ejecucion->alNegarseSesion([this](Query *negada) { return enControl(negada); });
     m_completado = new Completado(editor, [modulo] { return modulo->catalogoActual(); }, this);
+    m_explicacion = new Explicacion(modulo, editor, [this](ConexionBD *c) { return deUnTipo(c).sesion; }, this);
     if (primera) {
         // The connections' own parts go with the module: nothing of theirs is asked after.
         connect(modulo, &Tmd::finalizando, this, [this] { m_tipos.clear(); });
@@ -35,6 +37,7 @@ HojaSQL::~HojaSQL()
     // Nothing it reports may reach the window while it goes.
     delete std::exchange(m_ejecucion, nullptr);
     delete std::exchange(m_completado, nullptr);
+    delete std::exchange(m_explicacion, nullptr);
     cerrarSesiones();
     for (DeUnTipo &t : m_tipos) {
         if (m_primera)

@@ -10,6 +10,7 @@ class Completado;
 class ConexionBD;
 class Connection;
 class Ejecucion;
+class Explicacion;
 class Query;
 class QAbstractItemModel;
 class QueryModel;
@@ -29,6 +30,8 @@ public:
 
     SqlEditor *editor() const { return m_editor; }
     Ejecucion *ejecucion() const { return m_ejecucion; }
+    // The plan of its statement at the caret, read on its own session.
+    Explicacion *explicacion() const { return m_explicacion; }
     bool primera() const { return m_primera; }
 
     QString nombre;
@@ -86,6 +89,7 @@ private:
     SqlEditor *m_editor;
     const bool m_primera;
     Ejecucion *m_ejecucion;
+    Explicacion *m_explicacion;
     Completado *m_completado;
     QVector<DeUnTipo> m_tipos;
 };

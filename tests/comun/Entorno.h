@@ -214,7 +214,7 @@ inline void sql(MySqlSession &sesion, const QString &texto)
 }
 
 // The first column of every row, read on a direct session.
-inline QString consultarDirecto(MySqlSession &sesion, const QString &texto)
+inline QStringList filasDirecto(MySqlSession &sesion, const QString &texto)
 {
     struct Recogida : ResultSink
     {
@@ -234,7 +234,13 @@ inline QString consultarDirecto(MySqlSession &sesion, const QString &texto)
         for (qint64 f = 0; f < recogida.filas->rowCount(); ++f)
             valores << QString::fromUtf8(recogida.filas->cell(f, 0).bytes);
     }
-    return valores.join(u',');
+    return valores;
+}
+
+// The same, joined by commas.
+inline QString consultarDirecto(MySqlSession &sesion, const QString &texto)
+{
+    return filasDirecto(sesion, texto).join(u',');
 }
 
 // What the store finds, once everything recorded before is written.

@@ -357,6 +357,53 @@ sword OCIStmtPrepare2(void *svcp, void **stmtp, void *errp, const OraText *text,
             quoted += c == '\'' ? std::string("''") : std::string(1, c);
         sql = "INSERT INTO ALTER_SYSTEM_ENVIADO VALUES ('" + quoted + "')";
     }
+    // EXPLAIN PLAN writes SQLite's plan of the statement into PLAN_TABLE, in Oracle's words.
+    static const std::string kExplicar = "EXPLAIN PLAN SET STATEMENT_ID = '";
+    if (upper(sql.substr(0, kExplicar.size())) == kExplicar) {
+        const size_t fin = sql.find('\'', kExplicar.size());
+        const size_t para = fin == std::string::npos ? fin : upper(sql).find(" FOR ", fin);
+        if (para == std::string::npos)
+            return fail(err, 905, "missing keyword");
+        if (sqlite3_exec(svc->db, "SELECT 1 FROM PLAN_TABLE LIMIT 0", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(err, 2402, "PLAN_TABLE not found");
+        const std::string id = sql.substr(kExplicar.size(), fin - kExplicar.size());
+        const std::string sentencia = "EXPLAIN QUERY PLAN " + sql.substr(para + 5);
+        sqlite3_stmt *plan = nullptr;
+        if (sqlite3_prepare_v2(svc->db, sentencia.c_str(), int(sentencia.size()), &plan, nullptr) != SQLITE_OK)
+            return sqliteError(err, svc->db);
+        const auto texto = [](const std::string &t) {
+            std::string q = "'";
+            for (char c : t)
+                q += c == '\'' ? std::string("''") : std::string(1, c);
+            return q + "'";
+        };
+        const auto insertar = [&](int fila, const std::string &padre, const std::string &operacion,
+                                  const std::string &opciones, const std::string &objeto) {
+            const std::string ins = "INSERT INTO PLAN_TABLE (STATEMENT_ID, ID, PARENT_ID, OPERATION, OPTIONS, "
+                                    "OBJECT_NAME, COST, CARDINALITY) VALUES ("
+                                    + texto(id) + ", " + std::to_string(fila) + ", " + padre + ", " + texto(operacion)
+                                    + ", " + texto(opciones) + ", " + texto(objeto) + ", " + std::to_string(fila + 2)
+                                    + ", " + std::to_string(1000 * (fila + 1)) + ")";
+            sqlite3_exec(svc->db, ins.c_str(), nullptr, nullptr, nullptr);
+        };
+        insertar(0, "NULL", "SELECT STATEMENT", "", "");
+        while (sqlite3_step(plan) == SQLITE_ROW) {
+            const int fila = sqlite3_column_int(plan, 0);
+            const int padre = sqlite3_column_int(plan, 1);
+            const std::string detalle = reinterpret_cast<const char *>(sqlite3_column_text(plan, 3));
+            const std::string tabla = detalle.substr(detalle.find(' ') + 1).substr(0, detalle.substr(detalle.find(' ') + 1).find(' '));
+            const size_t indice = detalle.find("INDEX ");
+            if (detalle.rfind("SCAN ", 0) == 0 && indice == std::string::npos)
+                insertar(fila, std::to_string(padre), "TABLE ACCESS", "FULL", tabla);
+            else if (detalle.rfind("SCAN ", 0) == 0 || detalle.rfind("SEARCH ", 0) == 0)
+                insertar(fila, std::to_string(padre), "INDEX", detalle.rfind("SCAN ", 0) == 0 ? "FULL SCAN" : "RANGE SCAN",
+                         indice == std::string::npos ? tabla : detalle.substr(indice + 6, detalle.find(' ', indice + 6) - indice - 6));
+            else
+                insertar(fila, std::to_string(padre), detalle, "", "");
+        }
+        sqlite3_finalize(plan);
+        sql = "DELETE FROM PLAN_TABLE WHERE 0";
+    }
     if (sqlite3_prepare_v2(svc->db, sql.c_str(), int(sql.size()), &stmt->st, nullptr) != SQLITE_OK)
         return sqliteError(err, svc->db);
     if (!stmt->st)
