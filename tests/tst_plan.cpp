@@ -208,22 +208,22 @@ private slots:
     void planesDeMariaDB_data()
     {
         QTest::addColumn<QString>("sentencia");
-        QTest::addColumn<QString>("esperada");
+        QTest::addColumn<QStringList>("esperadas");
         QTest::addColumn<bool>("cara");
         QTest::newRow("recorrido completo") << "SELECT * FROM plan_a WHERE c = 5"
-                                            << "Recorrido completo|plan_a|ALL|" << true;
+                                            << QStringList{"Recorrido completo|plan_a|ALL|"} << true;
         QTest::newRow("rango de índice") << "SELECT * FROM plan_a WHERE id BETWEEN 10 AND 20"
-                                         << "Rango de índice|plan_a|range|PRIMARY" << false;
+                                         << QStringList{"Rango de índice|plan_a|range|PRIMARY"} << false;
         QTest::newRow("join con tabla temporal y filesort")
             << "SELECT a.c, COUNT(*) AS n FROM plan_a a JOIN plan_b b ON b.a_id = a.id GROUP BY a.c ORDER BY n"
-            << "Tabla temporal|||" << true;
+            << QStringList{"Ordenar (filesort)|||", "Tabla temporal|||"} << true;
         QTest::newRow("subconsulta") << "SELECT id, (SELECT MAX(b.id) FROM plan_b b WHERE b.a_id = a.id) AS m FROM plan_a a"
-                                     << "Subconsultas|||" << false;
+                                     << QStringList{"Subconsultas|||", "Búsqueda por índice|b|ref|a_id"} << false;
     }
     void planesDeMariaDB()
     {
         QFETCH(QString, sentencia);
-        QFETCH(QString, esperada);
+        QFETCH(QStringList, esperadas);
         QFETCH(bool, cara);
         Programa p;
         QCOMPARE(conectarMySqlDePruebas(), QString());
@@ -234,7 +234,8 @@ private slots:
         QCOMPARE(ventanaPlan()->ui->txtSentencia->toPlainText(), sentencia);
         QStringList caras;
         const QStringList filas = filasDelArbol(&caras);
-        QVERIFY2(filas.contains(esperada), qPrintable(filas.join(u'\n')));
+        for (const QString &esperada : esperadas)
+            QVERIFY2(filas.contains(esperada), qPrintable(filas.join(u'\n')));
         QCOMPARE(!caras.isEmpty(), cara);
         QVERIFY(ventanaPlan()->ui->txtTexto->toPlainText().contains(QLatin1String("query_block")));
         // The grid keeps the result it had: the plan is not a statement of the sheet.
@@ -268,6 +269,61 @@ private slots:
         QVERIFY(esperarLibre());
         QCOMPARE(consultarDirecto(*directa, QStringLiteral("SELECT COUNT(*) FROM plan_b")), antes);
         QCOMPARE(ventanaPlan()->ui->txtSentencia->toPlainText(), QStringLiteral("SELECT * FROM plan_a WHERE c < 100"));
+    }
+
+    // What the server cannot explain (DDL, a syntax error) gets its message, and nothing
+    // runs.
+    void loQueNoSeExplica_data()
+    {
+        QTest::addColumn<QString>("sentencia");
+        QTest::newRow("DDL") << "CREATE TABLE plan_nueva (id INT)";
+        QTest::newRow("error de sintaxis") << "SELEC * FROM plan_a";
+    }
+    void loQueNoSeExplica()
+    {
+        QFETCH(QString, sentencia);
+        Programa p;
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        auto directa = sesionDirecta();
+        sql(*directa, QStringLiteral("DROP TABLE IF EXISTS plan_nueva"));
+        p.ventana->txtSQL()->setText(sentencia);
+        QCOMPARE(explicar(), QStringList());
+        QVERIFY2(ventanaPlan()->ui->lblEstado->text().contains(QLatin1String("SQL syntax")),
+                 qPrintable(ventanaPlan()->ui->lblEstado->text()));
+        QCOMPARE(ventanaPlan()->ui->arbol->topLevelItemCount(), 0);
+        QCOMPARE(consultarDirecto(*directa, QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE "
+                                                           "TABLE_NAME = 'plan_nueva'")),
+                 QStringLiteral("0"));
+    }
+
+    // Through ODBC a server of the MySQL family is explained as MySQL; another driver
+    // gets a sentence.
+    void porOdbc_data()
+    {
+        QTest::addColumn<QString>("origen");
+        QTest::addColumn<QString>("caja");
+        QTest::newRow("MariaDB") << "TARVENIX_ODBC_MARIADB" << QString();
+        QTest::newRow("SQLite") << "TARVENIX_ODBC_SQLITE"
+                                << "El plan de ejecución no está disponible para este controlador.";
+    }
+    void porOdbc()
+    {
+        QFETCH(QString, origen);
+        QFETCH(QString, caja);
+        Programa p;
+        conexionActual = {};
+        conexionActual.conexionODBC = true;
+        conexionActual.odbc = Ayudas::servicio(origen.toLatin1().constData());
+        conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
+        QCOMPARE(esperarConexion([] {
+                     md->conectarODBC(conexionActual.odbc, conexionActual.usuario,
+                                      Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
+                 }),
+                 QString());
+        p.ventana->txtSQL()->setText(QStringLiteral("SELECT 1 AS uno"));
+        QCOMPARE(explicar(), caja.isEmpty() ? QStringList() : QStringList{caja});
+        if (caja.isEmpty())
+            QCOMPARE(ventanaPlan()->ui->arbol->topLevelItem(0)->text(0), QStringLiteral("Consulta #1"));
     }
 
     // Measuring a statement that runs for minutes stops at Esc, as F9 does.

@@ -232,7 +232,9 @@ void leerMiembros(const QJsonObject &o, NodoPlan &n)
             n.filasReales = numero(v);
         else if (clave == QLatin1String("r_loops") || clave == QLatin1String("actual_loops"))
             n.bucles = numero(v);
-        else if (clave == QLatin1String("r_total_time_ms") || clave == QLatin1String("actual_last_row_ms"))
+        // MariaDB times a table's own reads apart; the block's total, read after it, wins.
+        else if (clave == QLatin1String("r_total_time_ms") || clave == QLatin1String("r_table_time_ms")
+                 || clave == QLatin1String("actual_last_row_ms"))
             n.tiempoMs = numero(v);
         else if (clave != QLatin1String("select_id") && clave != QLatin1String("using_filesort")
                  && clave != QLatin1String("using_temporary_table"))
