@@ -286,6 +286,20 @@ private slots:
         QVERIFY(esperarLibre(10000));
         QCOMPARE(ejecutar(QStringLiteral("SELECT 4 AS cuatro")), QStringList());
         QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("4"));
+        // The control session reads the next list as before.
+        QCOMPARE(ejecutar(QStringLiteral("DROP TABLE IF EXISTS ROLE_SYS_PRIVS")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE TABLE ROLE_SYS_PRIVS (ROLE TEXT, PRIVILEGE TEXT)")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("INSERT INTO ROLE_SYS_PRIVS VALUES ('OTRO', 'CREATE SESSION')")), QStringList());
+        QStringList vistos;
+        Ayudas::alAbrirseModal([&vistos](QWidget *m) {
+            auto *d = qobject_cast<TformPeticionDatos *>(m);
+            (void)QTest::qWaitFor([d] { return d->caja(1)->count() > 0; }, 15000);
+            for (int i = 0; i < d->caja(1)->count(); ++i)
+                vistos << d->caja(1)->itemText(i);
+            QTest::mouseClick(d->ui->Button2, Qt::LeftButton);
+        });
+        p.ventana->accion(QStringLiteral("actSQLRolCrear"))->trigger();
+        QCOMPARE(vistos, QStringList{QStringLiteral("OTRO")});
     }
 
     // Ctrl+E reads the plan from PLAN_TABLE as a tree and leaves none of its rows
