@@ -621,8 +621,11 @@ sword OCIStmtFetch2(void *stmtp, void *errp, ub4 rows, ub2 orientation, sb4, ub4
                 d.ind[r] = null ? -1 : 0;
             if (null)
                 continue;
-            const auto *bytes = static_cast<const char *>(sqlite3_column_blob(stmt->st, int(c)));
-            sb4 length = sqlite3_column_bytes(stmt->st, int(c));
+            // An empty text has no bytes at all: SQLite gives no pointer for it.
+            static const char kNada = 0;
+            const auto *blob = static_cast<const char *>(sqlite3_column_blob(stmt->st, int(c)));
+            const char *bytes = blob ? blob : &kNada;
+            sb4 length = blob ? sqlite3_column_bytes(stmt->st, int(c)) : 0;
             if (d.dty == SQLT_LVC) {
                 length = std::min(length, d.width - 4);
                 std::memcpy(slot, &length, 4);
