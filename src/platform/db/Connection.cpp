@@ -30,6 +30,11 @@ struct Guard
     Clock::time_point jobStart;
     bool cancelRequested = false;
     int cancelsInFlight = 0; // the worker waits for these before its next step
+    // The last job a stop was sent to the server for, and the last one whose session was
+    // reset after it: a stop that reaches the session once its statement has ended leaves
+    // a break there that would stop the next one.
+    quint64 breakSent = 0;
+    quint64 breakReset = 0;
     // The session is logging in: there is nothing on the server to stop yet.
     bool opening = false;
     bool stop = false;
@@ -178,10 +183,23 @@ public:
 
     void startJob()
     {
+        bool reset = false;
         {
             std::unique_lock lock(m_guard->mutex);
             // A late stop request never reaches the statement after the one it was for.
             m_guard->changed.wait(lock, [this] { return m_guard->cancelsInFlight == 0; });
+            reset = m_guard->breakSent > m_guard->breakReset;
+            m_guard->breakReset = m_guard->breakSent;
+        }
+        if (reset && m_session) {
+            try {
+                m_session->afterCancel();
+            } catch (...) {
+                // The statement reports a session that did not recover.
+            }
+        }
+        {
+            std::unique_lock lock(m_guard->mutex);
             m_guard->jobRunning = true;
             ++m_guard->jobSerial;
             m_guard->jobStart = Clock::now();
@@ -205,6 +223,8 @@ public:
             } catch (...) {
                 // The next statement reports a session that did not recover.
             }
+            const std::lock_guard lock(m_guard->mutex);
+            m_guard->breakReset = m_guard->breakSent;
         }
     }
 
@@ -290,10 +310,14 @@ void guard(std::shared_ptr<Guard> g, std::shared_ptr<ReplyChannel> channel, std:
             const quint64 job = g->jobSerial;
             const std::shared_ptr<Session> session = g->session;
             const bool opening = g->opening;
+            // A statement that has already ended has nothing left to stop.
+            const bool running = g->jobRunning;
+            if (session && !opening && running)
+                g->breakSent = job;
             lock.unlock();
             // Nothing on the server to stop yet (a login, a reconnect): not reached.
             bool ok = !opening;
-            if (session && ok) {
+            if (session && ok && running) {
                 try {
                     ok = session->cancel();
                 } catch (...) {
