@@ -311,15 +311,7 @@ private slots:
         QFETCH(QString, origen);
         QFETCH(QString, caja);
         Programa p;
-        conexionActual = {};
-        conexionActual.conexionODBC = true;
-        conexionActual.odbc = Ayudas::servicio(origen.toLatin1().constData());
-        conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
-        QCOMPARE(esperarConexion([] {
-                     md->conectarODBC(conexionActual.odbc, conexionActual.usuario,
-                                      Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
-                 }),
-                 QString());
+        QCOMPARE(conectarOdbcDePruebas(origen.toLatin1().constData()), QString());
         p.ventana->txtSQL()->setText(QStringLiteral("SELECT 1 AS uno"));
         QCOMPARE(explicar(), caja.isEmpty() ? QStringList() : QStringList{caja});
         if (caja.isEmpty())

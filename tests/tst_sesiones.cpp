@@ -427,15 +427,7 @@ private slots:
         QFETCH(QString, origen);
         QFETCH(bool, lista);
         Programa p;
-        conexionActual = {};
-        conexionActual.conexionODBC = true;
-        conexionActual.odbc = Ayudas::servicio(origen.toLatin1().constData());
-        conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
-        QCOMPARE(esperarConexion([] {
-                     md->conectarODBC(conexionActual.odbc, conexionActual.usuario,
-                                      Ayudas::servicio("TARVENIX_MYSQL_PASSWORD"));
-                 }),
-                 QString());
+        QCOMPARE(conectarOdbcDePruebas(origen.toLatin1().constData()), QString());
         Recolector cajas;
         TformSesiones *v = abrirVentana(p.ventana.get());
         v->findChild<QCheckBox *>(QStringLiteral("chkInactivas"))->setChecked(true);

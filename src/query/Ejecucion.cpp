@@ -74,30 +74,17 @@ void Ejecucion::ejecutarSQL()
         Mensajes::mostrarInformacion(QStringLiteral("Debe conectarse a la BD."));
         return;
     }
-    if (m_editor->bytes().isEmpty()) {
-        Mensajes::mostrarInformacion(QStringLiteral("Debe introducir una consulta SQL."));
+    const std::optional<QString> bloque = bloqueAEnviar(m_editor);
+    if (!bloque)
         return;
-    }
-    SqlEditor *editor = m_editor;
-    const BloqueSQL bloque = bloqueEnCursor([editor](int linea) { return editor->lineWithBreak(linea); },
-                                            editor->lineCount(), editor->selectionStartLine());
-    if (bloque.estado == BloqueSQL::CursorFuera) {
-        Mensajes::mostrarInformacion(QStringLiteral("Sitúe el cursor en una sentencia SQL válida."));
-        return;
-    }
-    if (bloque.estado == BloqueSQL::SinSentencia) {
-        Mensajes::mostrarInformacion(
-            QStringLiteral("Debe introducir una consulta SQL o situar el cursor en una existente."));
-        return;
-    }
 
     const QVector<Query *> tablas = m_consultas();
     for (Query *tabla : tablas) {
         tabla->close();
         tabla->sql.clear();
-        tabla->sql.append(bloque.texto);
+        tabla->sql.append(*bloque);
     }
-    emit ultimaSQL(bloque.texto);
+    emit ultimaSQL(*bloque);
 
     // The statement runs on the connection's worker; the replies finish the command.
     m_panelAntes = m_panelActual();
@@ -105,7 +92,7 @@ void Ejecucion::ejecutarSQL()
     m_restablecida = false;
     m_enCurso.clear();
     m_reloj.start();
-    const bool devuelve = devuelveRegistros(bloque.texto);
+    const bool devuelve = devuelveRegistros(*bloque);
     m_devuelve = devuelve;
     for (Query *tabla : tablas) {
         m_enCurso.append(tabla);
@@ -116,6 +103,26 @@ void Ejecucion::ejecutarSQL()
     }
     emit panel(QStringLiteral("Ejecutando…"));
     emit estadoCambiado();
+}
+
+std::optional<QString> Ejecucion::bloqueAEnviar(SqlEditor *editor)
+{
+    if (editor->bytes().isEmpty()) {
+        Mensajes::mostrarInformacion(QStringLiteral("Debe introducir una consulta SQL."));
+        return std::nullopt;
+    }
+    const BloqueSQL bloque = bloqueEnCursor([editor](int linea) { return editor->lineWithBreak(linea); },
+                                            editor->lineCount(), editor->selectionStartLine());
+    if (bloque.estado == BloqueSQL::CursorFuera) {
+        Mensajes::mostrarInformacion(QStringLiteral("Sitúe el cursor en una sentencia SQL válida."));
+        return std::nullopt;
+    }
+    if (bloque.estado == BloqueSQL::SinSentencia) {
+        Mensajes::mostrarInformacion(
+            QStringLiteral("Debe introducir una consulta SQL o situar el cursor en una existente."));
+        return std::nullopt;
+    }
+    return bloque.texto;
 }
 
 void Ejecucion::alEjecutarse(Query *tabla)

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class CopiaRejilla;
 class Exportacion;
@@ -56,6 +57,9 @@ public:
 
     // A count with its thousands apart, as "1.234.567".
     static QString numero(qint64 n);
+    // The block at the editor's caret as F9 sends it; nothing, once the user has been told
+    // why (an empty editor, the caret off every statement).
+    static std::optional<QString> bloqueAEnviar(SqlEditor *editor);
 
 signals:
     void panel(const QString &texto);

@@ -1,5 +1,7 @@
 #include "Explicacion.h"
 
+#include "Ejecucion.h"
+
 #include "connection/ConexionBD.h"
 #include "connection/UnidadModuloDatos.h"
 #include "mensajes/Mensajes.h"
@@ -188,22 +190,10 @@ void Explicacion::explicar(bool ejecutando, QWidget *padre)
         Mensajes::mostrarInformacion(QStringLiteral("Debe conectarse a la BD."));
         return;
     }
-    if (m_editor->bytes().isEmpty()) {
-        Mensajes::mostrarInformacion(QStringLiteral("Debe introducir una consulta SQL."));
+    // The very block F9 would send, with what F9 says when there is none.
+    const std::optional<QString> bloque = Ejecucion::bloqueAEnviar(m_editor);
+    if (!bloque)
         return;
-    }
-    SqlEditor *editor = m_editor;
-    const BloqueSQL bloque = bloqueEnCursor([editor](int linea) { return editor->lineWithBreak(linea); },
-                                            editor->lineCount(), editor->selectionStartLine());
-    if (bloque.estado == BloqueSQL::CursorFuera) {
-        Mensajes::mostrarInformacion(QStringLiteral("Sitúe el cursor en una sentencia SQL válida."));
-        return;
-    }
-    if (bloque.estado == BloqueSQL::SinSentencia) {
-        Mensajes::mostrarInformacion(
-            QStringLiteral("Debe introducir una consulta SQL o situar el cursor en una existente."));
-        return;
-    }
     const bool oracle = conexion->familia() == ConexionBD::Familia::Oracle;
     // Through ODBC, the MySQL family is known by its sessions' ids.
     if (conexion->familia() == ConexionBD::Familia::ODBC && conexion->conexion()->serverId().isEmpty()) {
@@ -215,12 +205,12 @@ void Explicacion::explicar(bool ejecutando, QWidget *padre)
             QStringLiteral("Explicar ejecutando está disponible para MariaDB y MySQL 8.0.18 o posterior."));
         return;
     }
-    if (variasSentencias(bloque.texto, !oracle)) {
+    if (variasSentencias(*bloque, !oracle)) {
         Mensajes::mostrarInformacion(QStringLiteral(
             "El plan se lee de una sola sentencia y el bloque del cursor tiene varias: sepárelas con una línea vacía."));
         return;
     }
-    if (ejecutando && !devuelveRegistros(bloque.texto)
+    if (ejecutando && !devuelveRegistros(*bloque)
         && QMessageBox::question(padre, Mensajes::tituloAplicacion(),
                                  QStringLiteral("Explicar ejecutando ejecuta la sentencia en el servidor y sus cambios "
                                                 "se hacen. ¿Ejecutarla?"))
@@ -239,10 +229,10 @@ void Explicacion::explicar(bool ejecutando, QWidget *padre)
     };
     m_enlaces << connect(sesion, &Connection::abandoned, this, abandonar)
               << connect(sesion, &Connection::beforeDisconnect, this, abandonar);
-    emit empezado(bloque.texto, ejecutando);
+    emit empezado(*bloque, ejecutando);
     emit estadoCambiado();
     const QPointer<Explicacion> yo(this);
-    const QString sentencia = bloque.texto;
+    const QString sentencia = *bloque;
     sesion->run(
         [yo, sentencia, ejecutando, oracle](const JobContext &contexto) {
             auto respuesta = std::make_shared<Respuesta>(oracle ? planOracle(contexto, sentencia)

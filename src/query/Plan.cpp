@@ -122,11 +122,11 @@ const QHash<QString, QString> &estructuras()
     return e;
 }
 
-// Members that only wrap the ones inside them.
+// Members that only wrap the ones inside them (the last: a union's blocks).
 bool envoltorio(const QString &clave)
 {
     return clave == QLatin1String("read_sorted_file") || clave == QLatin1String("subquery")
-           || clave == QLatin1String("derived") || clave == QLatin1String("query_specifications");
+           || clave == QLatin1String("derived") || clave.startsWith(QLatin1String("query_spec"));
 }
 
 void leerMiembros(const QJsonObject &o, NodoPlan &n);

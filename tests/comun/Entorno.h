@@ -162,6 +162,18 @@ inline QString conectarMySqlDePruebas()
     });
 }
 
+// Connects the data module through the ODBC source a test variable names, as the
+// test server's user: the error, or empty text.
+inline QString conectarOdbcDePruebas(const char *origen)
+{
+    conexionActual = {};
+    conexionActual.conexionODBC = true;
+    conexionActual.odbc = Ayudas::servicio(origen);
+    conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
+    return esperarConexion(
+        [] { md->conectarODBC(conexionActual.odbc, conexionActual.usuario, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD")); });
+}
+
 // Runs a query's statement through the program's worker and waits for its end: the
 // error, or empty text.
 inline QString esperar(Query *consulta, bool abrir, const QString &sql)
