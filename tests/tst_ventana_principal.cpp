@@ -106,6 +106,12 @@ private slots:
                                   << "Lista las sesiones del servidor y lo que ejecutan; cancela una sentencia o termina "
                                      "una sesión"
                                   << "Ctrl+Shift+P" << false;
+        QTest::newRow("explicar") << "actExplicar" << "Explicar"
+                                  << "Muestra el plan de ejecución de la sentencia del cursor sin ejecutarla" << "Ctrl+E"
+                                  << false;
+        QTest::newRow("explicar ejecutando")
+            << "actExplicarEjecutando" << "Explicar ejecutando"
+            << "Ejecuta la sentencia del cursor y muestra su plan con las filas y tiempos reales" << "Ctrl+Shift+E" << false;
         QTest::newRow("descripcion") << "actSQLMySQLDescripcionTabla" << "Descripción (campos) de una tabla"
                                      << "Muestra los campos y tipos de datos de una tabla" << "" << false;
     }
@@ -134,7 +140,7 @@ private slots:
         QCOMPARE(titulos(menu("Ver1")), QStringLiteral("Sesiones del servidor"));
         QCOMPARE(titulos(menu("Basedatos1")), QStringLiteral("Conectar BD|Desconectar|—|Salir"));
         QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Nueva pestaña|Cerrar pestaña|—|Abrir fichero SQL|Deshacer apertura|Textos recuperados…|Guardar SQL|Exportar resultado…|—|Buscar…|"
-                                                       "Buscar siguiente|Reemplazar…|—|Oracle|MySQL|—|Historial…"));
+                                                       "Buscar siguiente|Reemplazar…|—|Explicar|Explicar ejecutando|—|Oracle|MySQL|—|Historial…"));
         QCOMPARE(titulos(menu("Oracle1")), QStringLiteral("Roles|Administración e información|Modificación, creación e inserción"));
         QCOMPARE(titulos(menu("Roles1")),
                  QStringLiteral("Crear un rol|Asignar privilegios a un rol|Asignar rol a usuario|Eliminar rol"));
