@@ -306,11 +306,18 @@ private slots:
         QFETCH(bool, mysql);
         QFETCH(QString, puerto);
         Programa p;
+        // Connected: a typo in the dialog must leave that connection as it is.
+        if (mysql) {
+            conexionActual.usuario = Ayudas::servicio("TARVENIX_MYSQL_USER");
+            QCOMPARE(conectarMySqlDePruebas(), QString());
+        }
+        const DatosConexion antes = conexionActual;
         conexionActual.puerto = 77;
         Recolector errores;
         QPointer<TformIncioSesion> d = abrirInicioSesion();
         if (mysql) {
             elegirMySQL(d);
+            d->ui->txtUsuario->setText(QStringLiteral("otro"));
         } else {
             QTest::mouseClick(d->ui->opODBC, Qt::LeftButton);
             d->ui->txtODBC->setEditText(Ayudas::servicio("TARVENIX_ODBC_SQLITE"));
@@ -321,10 +328,13 @@ private slots:
         if (mysql) {
             QTRY_COMPARE(errores.textos.last(), QStringLiteral("'%1' no es un valor entero válido.").arg(puerto));
             QVERIFY(d);
-            QVERIFY(conexionActual.nativoMySQL);
+            QVERIFY(md->bdNativoMySQL->connected());
+            QCOMPARE(conexionActual.usuario, antes.usuario);
+            QVERIFY(conexionActual.nativoMySQL && !conexionActual.conexionODBC);
             QCOMPARE(leerIniCadena(kSeccion, QStringLiteral("Tipo de conexión - MySQL"), QStringLiteral("sin escribir")),
                      QStringLiteral("sin escribir"));
             d->close();
+            QCOMPARE(ejecutar(QStringLiteral("SELECT 41 + 1 AS r")), QStringList());
         } else {
             QTRY_VERIFY(!d);
             QVERIFY(md->bd->connected());

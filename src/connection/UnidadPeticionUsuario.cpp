@@ -373,6 +373,15 @@ void TformIncioSesion::recordarAjustes(const QString &puertoTexto) const
 
 void TformIncioSesion::bAceptarClick()
 {
+    // What can be seen wrong in the boxes stops here, before the working connection is
+    // closed or what describes it changes: a typo leaves the user connected.
+    const QString puertoTexto = ui->txtPuerto->text();
+    const auto puerto = textoAEntero(puertoTexto);
+    if (!puerto && ui->opNativoMySQL->isChecked())
+        throw Error(QStringLiteral("'%1' no es un valor entero válido").arg(puertoTexto));
+    if (ui->opNativoMySQL->isChecked())
+        m_seguridad.comprobar();
+
     md->cerrarConexiones();
 
     conexionActual.usuario = ui->txtUsuario->text();
@@ -384,16 +393,9 @@ void TformIncioSesion::bAceptarClick()
     conexionActual.nativoOracle = ui->opNativoOracle->isChecked();
     conexionActual.nativoMySQL = ui->opNativoMySQL->isChecked();
     conexionActual.conexionODBC = ui->opODBC->isChecked();
-    const QString puertoTexto = ui->txtPuerto->text();
-    const auto puerto = textoAEntero(puertoTexto);
     if (puerto)
         conexionActual.puerto = *puerto;
-    else if (conexionActual.nativoMySQL)
-        throw Error(QStringLiteral("'%1' no es un valor entero válido").arg(puertoTexto));
     conexionActual.protocolo = ui->txtProtocolo->currentText();
-    // What can be seen wrong with TLS or the tunnel stops here, before anything is written.
-    if (conexionActual.nativoMySQL)
-        m_seguridad.comprobar();
 
     // The settings never stand between the user and the server: when they cannot be
     // written (a full disk), the connect goes on and says so once it has worked.
