@@ -293,6 +293,26 @@ private slots:
         d->close();
     }
 
+    // Alt+R checks «Recordar esta configuración» (it does not type an "r" into the user),
+    // and the password shows one "*" per character.
+    void teclasYContrasena()
+    {
+        Programa p;
+        Recolector errores;
+        QPointer<TformIncioSesion> d = abrirInicioSesion();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        d->ui->txtUsuario->setFocus();
+        d->ui->txtUsuario->setText(QStringLiteral("ana"));
+        const bool antes = d->ui->opRecordar->isChecked();
+        QTest::keyClick(d->ui->txtUsuario, Qt::Key_R, Qt::AltModifier);
+        QTRY_COMPARE(d->ui->opRecordar->isChecked(), !antes); // a mnemonic clicks with a short animation
+        QCOMPARE(d->ui->txtUsuario->text(), QStringLiteral("ana"));
+        QLineEdit *clave = d->ui->txtContrasena;
+        QCOMPARE(QChar(clave->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, clave)), QChar(u'*'));
+        d->close();
+    }
+
     void puertoNoNumerico_data()
     {
         QTest::addColumn<bool>("mysql");
