@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(leerIniBool(QStringLiteral("Script"), QStringLiteral("Visualizar"), porDefecto), esperado);
     }
 
-    // What the Windows program writes, byte for byte.
+    // The Windows profile format, byte for byte: CRLF, Windows-1252, sections in order.
     void escrituraComoWindows()
     {
         escribirIniBool(QStringLiteral("Conexión"), QStringLiteral("Recordar usuario"), true);

@@ -5,8 +5,8 @@
 #include <optional>
 
 // A settings file read and written with the rules of the Windows profile-string
-// functions, so files written by the Windows program read back the same and files
-// written here look the same to it. Each instance reads the file once; nothing is
+// functions, so settings files in the Windows profile format (Windows-1252) read
+// back the same and the files written here are that format byte for byte. Each instance reads the file once; nothing is
 // kept between instances.
 //
 // The file has one encoding as a whole: Windows-1252, or UTF-8 when it starts with a

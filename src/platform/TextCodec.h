@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-// Files written by the Windows program are Windows-1252; ours are UTF-8.
+// Settings and SQL files in the Windows profile format are Windows-1252; the files
+// this program writes are UTF-8.
 namespace TextCodec {
 
 QString decode(const QByteArray &bytes);          // UTF-8 when valid, else Windows-1252
