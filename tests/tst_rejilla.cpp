@@ -1,11 +1,13 @@
 // The result grid: where cells stand, how the keys and the mouse move and select, and that a
 // result of ten million rows, and rows that keep arriving, behave as ten rows do.
 #include <QAbstractTableModel>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
 
 #include "platform/grid/ResultGrid.h"
+#include "platform/grid/ResultGridAccessible.h"
 
 namespace {
 
@@ -17,10 +19,18 @@ public:
 
     int rowCount(const QModelIndex &padre = {}) const override { return padre.isValid() ? 0 : m_filas; }
     int columnCount(const QModelIndex &padre = {}) const override { return padre.isValid() ? 0 : m_columnas; }
+    QVariant headerData(int seccion, Qt::Orientation orientacion, int rol) const override
+    {
+        if (rol == Qt::DisplayRole && orientacion == Qt::Horizontal && seccion == 0 && !m_titulo.isEmpty())
+            return m_titulo;
+        return QAbstractTableModel::headerData(seccion, orientacion, rol);
+    }
     QVariant data(const QModelIndex &indice, int rol) const override
     {
         if (rol != Qt::DisplayRole)
             return {};
+        if (indice.column() == 0 && !m_texto.isEmpty())
+            return m_texto;
         if (indice.row() == m_filaAncha && indice.column() == 1)
             return QString(60, QLatin1Char('w'));
         if (indice.row() == m_filas - 5)
@@ -36,6 +46,8 @@ public:
     }
 
     int m_filaAncha = -1;
+    QString m_texto;
+    QString m_titulo;
 
 private:
     int m_filas;
@@ -76,6 +88,10 @@ private slots:
     void numerosYCabecerasSeleccionanFilaYColumna();
     void diezMillonesDeFilasYFilasQueLlegan();
     void ajustarColumnaMiraLoQueSeVe();
+    void columnasAjustadasAlLlegarLasFilas();
+    void mayusculasMasAllaDeLosPixeles();
+    void tablaParaLaAccesibilidad();
+    void letraGrandeYDerechaAIzquierda();
 };
 
 void PruebaRejilla::cadaCeldaEstaDondeSeDibuja_data()
@@ -98,6 +114,8 @@ void PruebaRejilla::cadaCeldaEstaDondeSeDibuja()
     QFETCH(int, columna);
     Vista v(10'000'000, 12);
     QVERIFY(v.ok);
+    for (int c = 0; c < 12; ++c)
+        v.rejilla.setColumnWidth(c, 100);
     v.rejilla.verticalScrollBar()->setValue(filaArriba);
     v.rejilla.horizontalScrollBar()->setValue(desplazamiento);
     QCOMPARE(v.rejilla.firstVisibleRow(), filaArriba);
@@ -273,6 +291,166 @@ void PruebaRejilla::ajustarColumnaMiraLoQueSeVe()
     // The columns to its right move with it.
     QCOMPARE(v.rejilla.visualRect(v.celda(50'000, 2)).left(),
              v.rejilla.horizontalHeader()->sectionViewportPosition(1) + v.rejilla.columnWidth(1));
+}
+
+void PruebaRejilla::columnasAjustadasAlLlegarLasFilas()
+{
+    Vista v(0, 3);
+    QVERIFY(v.ok);
+    const QString fecha = QStringLiteral("2026-12-15 10:30:00");
+    v.modelo.m_texto = fecha;
+    v.modelo.m_titulo = QStringLiteral("alta_del_cliente");
+    v.modelo.m_filaAncha = 2;
+    // Sized by hand before any row came: it stays.
+    v.rejilla.setColumnWidth(2, 33);
+    v.modelo.anadir(20);
+    QTRY_VERIFY(v.rejilla.columnWidth(0) != v.rejilla.horizontalHeader()->defaultSectionSize());
+
+    // The date and its title show whole, with no room to spare beyond the margins.
+    const QFontMetrics letra = v.rejilla.fontMetrics();
+    const int titulo = v.rejilla.horizontalHeader()->sectionSizeHint(0);
+    QVERIFY(v.rejilla.visualRect(v.celda(0, 0)).width() >= letra.horizontalAdvance(fecha));
+    QVERIFY(v.rejilla.columnWidth(0) >= titulo);
+    QVERIFY(v.rejilla.columnWidth(0) <= std::max(titulo, letra.horizontalAdvance(fecha)) + 20);
+    // The wide value is cut at half the grid.
+    QCOMPARE(v.rejilla.columnWidth(1), v.rejilla.viewport()->width() / 2);
+    QCOMPARE(v.rejilla.columnWidth(2), 33);
+
+    // More rows, or the user's own width: nothing moves again.
+    v.rejilla.setColumnWidth(0, 40);
+    v.modelo.anadir(20);
+    QTest::qWait(20);
+    QCOMPARE(v.rejilla.columnWidth(0), 40);
+}
+
+void PruebaRejilla::mayusculasMasAllaDeLosPixeles()
+{
+    // Beyond 2^30 pixels of rows: sixty million rows of twenty pixels.
+    const int filas = 60'000'000;
+    Vista v(filas);
+    QVERIFY(v.ok);
+    v.rejilla.setFocus();
+    QWidget *area = v.rejilla.viewport();
+    v.rejilla.scrollTo(v.celda(54'000'000, 0), QAbstractItemView::PositionAtTop);
+    QTest::mouseClick(area, Qt::LeftButton, {}, v.rejilla.visualRect(v.celda(54'000'002, 1)).center());
+    v.rejilla.scrollTo(v.celda(59'999'999, 0));
+    QTest::mouseClick(area, Qt::LeftButton, Qt::ShiftModifier, v.rejilla.visualRect(v.celda(59'999'990, 2)).center());
+    QItemSelection elegidas = v.rejilla.selectionModel()->selection();
+    QCOMPARE(elegidas.size(), 1);
+    QCOMPARE(elegidas.first().top(), 54'000'002);
+    QCOMPARE(elegidas.first().bottom(), 59'999'990);
+    QCOMPARE(elegidas.first().left(), 1);
+    QCOMPARE(elegidas.first().right(), 2);
+
+    // The keys too: from a cell far down, Shift+Ctrl+Home reaches the first row.
+    v.rejilla.setCurrentIndex(v.celda(55'555'555, 3));
+    QTest::keyClick(&v.rejilla, Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier);
+    elegidas = v.rejilla.selectionModel()->selection();
+    QCOMPARE(elegidas.size(), 1);
+    QCOMPARE(elegidas.first().top(), 0);
+    QCOMPARE(elegidas.first().bottom(), 55'555'555);
+    QCOMPARE(elegidas.first().left(), 0);
+    QCOMPARE(elegidas.first().right(), 3);
+
+    // Dragging from the row numbers down there sweeps rows, not pixels.
+    const QRect vista = v.rejilla.viewport()->geometry();
+    QWidget *numeros = v.rejilla.childAt(vista.left() - 3, vista.top() + 3);
+    const int arriba = v.rejilla.firstVisibleRow();
+    QTest::mousePress(numeros, Qt::LeftButton, {}, QPoint(3, 3));
+    QMouseEvent mover(QEvent::MouseMove, QPoint(3, 4 * v.rejilla.rowHeight() + 3),
+                      numeros->mapToGlobal(QPoint(3, 4 * v.rejilla.rowHeight() + 3)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(numeros, &mover);
+    QTest::mouseRelease(numeros, Qt::LeftButton, {}, QPoint(3, 3));
+    QCOMPARE(v.rejilla.selectionModel()->selection(), QItemSelection(v.celda(arriba, 0), v.celda(arriba + 4, 3)));
+    QCOMPARE(v.rejilla.lineSelected(Qt::Vertical, arriba + 4), ResultGrid::LineSelected::Whole);
+    QCOMPARE(v.rejilla.lineSelected(Qt::Horizontal, 0), ResultGrid::LineSelected::Part);
+}
+
+void PruebaRejilla::tablaParaLaAccesibilidad()
+{
+    Vista v(10'000'000, 3);
+    QVERIFY(v.ok);
+    v.modelo.m_titulo = QStringLiteral("nombre");
+    QAccessibleInterface *tabla = QAccessible::queryAccessibleInterface(&v.rejilla);
+    QVERIFY(tabla);
+    QCOMPARE(tabla->role(), QAccessible::Table);
+    QAccessibleTableInterface *t = tabla->tableInterface();
+    QVERIFY(t);
+    QCOMPARE(t->rowCount(), 10'000'000);
+    QCOMPARE(t->columnCount(), 3);
+    QCOMPARE(tabla->childCount(), 30'000'000);
+    QCOMPARE(t->columnDescription(0), QStringLiteral("nombre"));
+    QCOMPARE(t->columnDescription(2), QStringLiteral("3"));
+    QCOMPARE(t->rowDescription(9'999'999), QStringLiteral("10000000"));
+
+    struct Caso { int fila, columna; QString texto; };
+    const Caso casos[] = {{0, 0, QStringLiteral("f0c0")}, {7, 2, QStringLiteral("f7c2")},
+                          {9'999'995, 1, QStringLiteral("zeta")}, {9'999'999, 2, QStringLiteral("f9999999c2")}};
+    for (const Caso &c : casos) {
+        QAccessibleInterface *celda = t->cellAt(c.fila, c.columna);
+        QVERIFY(celda);
+        QCOMPARE(celda->role(), QAccessible::Cell);
+        QCOMPARE(celda->text(QAccessible::Name), c.texto);
+        QCOMPARE(celda->tableCellInterface()->rowIndex(), c.fila);
+        QCOMPARE(celda->tableCellInterface()->columnIndex(), c.columna);
+        QCOMPARE(celda->parent(), tabla);
+        QCOMPARE(tabla->indexOfChild(celda), c.fila * 3 + c.columna);
+        QCOMPARE(tabla->child(c.fila * 3 + c.columna), celda);
+    }
+    QVERIFY(!t->cellAt(10'000'000, 0));
+    // What is on screen is found by its place.
+    const QRect sitio = v.rejilla.visualRect(v.celda(2, 1));
+    QCOMPARE(tabla->childAt(v.rejilla.viewport()->mapToGlobal(sitio.center()).x(),
+                            v.rejilla.viewport()->mapToGlobal(sitio.center()).y()),
+             t->cellAt(2, 1));
+    QCOMPARE(t->cellAt(2, 1)->rect().center(), v.rejilla.viewport()->mapToGlobal(sitio.center()));
+
+    // The selection and the current cell.
+    v.rejilla.setFocus();
+    v.rejilla.selectRow(4);
+    QVERIFY(t->isRowSelected(4));
+    QVERIFY(!t->isRowSelected(3));
+    QCOMPARE(t->selectedCellCount(), 3);
+    QCOMPARE(t->selectedRows(), QList<int>{4});
+    QVERIFY(t->cellAt(4, 2)->state().selected);
+    QVERIFY(!t->cellAt(3, 2)->state().selected);
+    v.rejilla.selectColumn(1);
+    QCOMPARE(t->selectedColumns(), QList<int>{1});
+    QCOMPARE(t->selectedCellCount(), 10'000'000);
+    QCOMPARE(t->selectedCells().size(), ResultGridAccessible::kCeldasListadas);
+    v.rejilla.setCurrentIndex(v.celda(6, 2));
+    QCOMPARE(tabla->focusChild(), t->cellAt(6, 2));
+    QVERIFY(t->cellAt(6, 2)->state().focused);
+    QVERIFY(t->selectRow(8));
+    QVERIFY(v.rejilla.selectionModel()->isRowSelected(8, {}));
+}
+
+void PruebaRejilla::letraGrandeYDerechaAIzquierda()
+{
+    Vista v(1000);
+    QVERIFY(v.ok);
+    const int antes = v.rejilla.rowHeight();
+    QFont letra = v.rejilla.font();
+    letra.setPointSizeF(letra.pointSizeF() * 2);
+    v.rejilla.setFont(letra);
+    QVERIFY(v.rejilla.rowHeight() > antes);
+    QVERIFY(v.rejilla.rowHeight() >= QFontMetrics(letra).height());
+    QCOMPARE(v.rejilla.visualRect(v.celda(3, 0)).top(), 3 * v.rejilla.rowHeight());
+
+    // From right to left the row numbers stand right of the cells, and the first column too.
+    v.rejilla.setLayoutDirection(Qt::RightToLeft);
+    const auto numerosALaDerecha = [&] {
+        const QRect vista = v.rejilla.viewport()->geometry();
+        QWidget *w = v.rejilla.childAt(vista.right() + 3, vista.top() + 3);
+        return w && w != v.rejilla.viewport() && w->geometry().left() > vista.right() ? w : nullptr;
+    };
+    QTRY_VERIFY(numerosALaDerecha());
+    QWidget *numeros = numerosALaDerecha();
+    QVERIFY(v.rejilla.visualRect(v.celda(0, 0)).left() > v.rejilla.visualRect(v.celda(0, 1)).left());
+    QCOMPARE(v.rejilla.indexAt(v.rejilla.visualRect(v.celda(2, 1)).center()), v.celda(2, 1));
+    QTest::mousePress(numeros, Qt::LeftButton, {}, QPoint(3, 2 * v.rejilla.rowHeight() + 3));
+    QVERIFY(v.rejilla.selectionModel()->isRowSelected(2, {}));
 }
 
 QTEST_MAIN(PruebaRejilla)

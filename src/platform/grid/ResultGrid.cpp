@@ -1,6 +1,8 @@
 #include "ResultGrid.h"
+#include "ResultGridAccessible.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
@@ -10,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-// The numbers at the left of the rows; a press selects the row.
+// The numbers beside the rows; they select rows as the titles select columns.
 class RowNumbers : public QWidget
 {
 public:
@@ -32,12 +34,14 @@ protected:
         option.orientation = Qt::Vertical;
         option.textAlignment = Qt::AlignCenter;
         option.position = QStyleOptionHeader::Middle;
+        const QStyle::State plain = option.state;
         for (int row = m_grid->firstVisibleRow(); row >= 0 && row <= last; ++row) {
             option.rect = QRect(0, (row - m_grid->firstVisibleRow()) * height, width(), height);
             if (!option.rect.intersects(event->rect()))
                 continue;
             option.section = row;
             option.text = QString::number(row + 1);
+            option.state = plain | stateFor(m_grid->lineSelected(Qt::Vertical, row));
             style()->drawControl(QStyle::CE_Header, &option, &painter, this);
         }
     }
@@ -46,26 +50,88 @@ protected:
     {
         const int row = m_grid->rowAt(event->position().toPoint().y());
         if (event->button() == Qt::LeftButton && row >= 0)
-            m_grid->selectRow(row);
+            m_grid->pressLine(Qt::Vertical, row, event->modifiers());
+    }
+
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton))
+            return;
+        const int y = event->position().toPoint().y();
+        const int row = y < 0 ? m_grid->firstVisibleRow() : m_grid->rowAt(y);
+        m_grid->dragLine(Qt::Vertical, row >= 0 ? row : m_grid->lastVisibleRow());
+    }
+
+    // The press was handled here; the release must not reach the cells behind.
+    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
+
+public:
+    static QStyle::State stateFor(ResultGrid::LineSelected selected)
+    {
+        switch (selected) {
+        case ResultGrid::LineSelected::Whole:
+            return QStyle::State_On | QStyle::State_Sunken;
+        case ResultGrid::LineSelected::Part:
+            return QStyle::State_On;
+        case ResultGrid::LineSelected::None:
+            break;
+        }
+        return QStyle::State_None;
     }
 
 private:
     ResultGrid *m_grid;
 };
 
+// The column titles: drawn marked when their column holds selected cells, and a press
+// keeps its modifiers for the selection it starts.
+class GridHeader : public QHeaderView
+{
+public:
+    explicit GridHeader(ResultGrid *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
+
+    Qt::KeyboardModifiers pressModifiers() const { return m_modifiers; }
+
+protected:
+    void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
+    {
+        QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+        option->state |= RowNumbers::stateFor(m_grid->lineSelected(Qt::Horizontal, logicalIndex));
+    }
+
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_modifiers = event->modifiers();
+        QHeaderView::mousePressEvent(event);
+    }
+
+private:
+    ResultGrid *m_grid;
+    Qt::KeyboardModifiers m_modifiers;
+};
+
 ResultGrid::ResultGrid(QWidget *parent)
-    : QAbstractItemView(parent), m_header(new QHeaderView(Qt::Horizontal, this)), m_rowNumbers(new RowNumbers(this)),
+    : QAbstractItemView(parent), m_header(new GridHeader(this)), m_rowNumbers(new RowNumbers(this)),
       m_rowHeight(fontMetrics().height() + 6)
 {
+    ResultGridAccessible::install();
     setTabKeyNavigation(true);
     setSelectionMode(ExtendedSelection);
     m_header->setSectionsClickable(true);
+    // The titles are marked by GridHeader, which reads the selection by its ranges.
     m_header->setHighlightSections(false);
-    connect(m_header, &QHeaderView::sectionPressed, this, &ResultGrid::selectColumn);
-    connect(m_header, &QHeaderView::sectionResized, this, [this] {
+    connect(m_header, &QHeaderView::sectionPressed, this,
+            [this](int column) { pressLine(Qt::Horizontal, column, m_header->pressModifiers()); });
+    connect(m_header, &QHeaderView::sectionEntered, this, [this](int column) { dragLine(Qt::Horizontal, column); });
+    connect(m_header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_fitting)
+            m_sizedByHand.insert(column);
         updateGeometries();
         viewport()->update();
     });
+    m_fitTimer.setSingleShot(true);
+    m_fitTimer.setInterval(0);
+    connect(&m_fitTimer, &QTimer::timeout, this, &ResultGrid::fitColumns);
     connect(m_header, &QHeaderView::sectionCountChanged, this, &ResultGrid::updateGeometries);
     connect(m_header, &QHeaderView::geometriesChanged, this, &ResultGrid::updateGeometries);
     verticalScrollBar()->setSingleStep(1);
@@ -81,18 +147,60 @@ ResultGrid::~ResultGrid()
 
 void ResultGrid::setModel(QAbstractItemModel *model)
 {
+    m_fitting = true;
     QAbstractItemView::setModel(model);
     m_header->setModel(model);
+    m_fitting = false;
+    startOver();
     updateGeometries();
+}
+
+void ResultGrid::reset()
+{
+    m_fitting = true;
+    QAbstractItemView::reset();
+    m_fitting = false;
+    startOver();
+    ResultGridAccessible::modelReset(this);
+}
+
+void ResultGrid::startOver()
+{
+    m_anchor = QPersistentModelIndex();
+    m_lineAnchor = -1;
+    m_lineBase.clear();
+    m_sizedByHand.clear();
+    m_fitted = false;
+    if (rows() > 0)
+        m_fitTimer.start();
+}
+
+void ResultGrid::fitColumns()
+{
+    if (m_fitted || rows() == 0 || columns() == 0)
+        return;
+    m_fitted = true;
+    ensurePolished();
+    const int widest = std::max(m_header->minimumSectionSize(), viewport()->width() / 2);
+    m_fitting = true;
+    for (int column = 0; column < columns(); ++column) {
+        if (!m_sizedByHand.contains(column))
+            setColumnWidth(column,
+                           std::min(widest, std::max(sizeHintForColumn(column), m_header->sectionSizeHint(column))));
+    }
+    m_fitting = false;
 }
 
 void ResultGrid::setRowHeight(int height)
 {
+    m_rowHeightFromFont = false;
     m_rowHeight = std::max(1, height);
     updateGeometries();
     viewport()->update();
     m_rowNumbers->update();
 }
+
+QHeaderView *ResultGrid::horizontalHeader() const { return m_header; }
 
 int ResultGrid::columnWidth(int column) const { return m_header->sectionSize(column); }
 
@@ -252,29 +360,193 @@ int ResultGrid::verticalOffset() const
 
 bool ResultGrid::isIndexHidden(const QModelIndex &) const { return false; }
 
-void ResultGrid::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+QModelIndex ResultGrid::nearestIndex(const QPoint &point) const
 {
     const int rowCount = rows();
     const int columnCount = columns();
     if (rowCount == 0 || columnCount == 0)
+        return {};
+    const qint64 row = verticalScrollBar()->value() + qint64(std::floor(double(point.y()) / m_rowHeight));
+    int column = m_header->logicalIndexAt(point.x());
+    if (column < 0) {
+        // Past the first or the last title, on whichever side the layout puts it.
+        const int firstEdge = m_header->sectionViewportPosition(m_header->logicalIndex(0));
+        const bool beforeFirst = isRightToLeft() ? point.x() > firstEdge : point.x() < firstEdge;
+        column = m_header->logicalIndex(beforeFirst ? 0 : columnCount - 1);
+    }
+    return model()->index(static_cast<int>(std::clamp<qint64>(row, 0, rowCount - 1)), column, rootIndex());
+}
+
+void ResultGrid::setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command)
+{
+    if (rows() == 0 || columns() == 0)
         return;
-    const QRect area = rect.normalized();
-    const auto rowOf = [&](int y) {
-        const qint64 row = verticalScrollBar()->value() + qint64(std::floor(double(y) / m_rowHeight));
-        return static_cast<int>(std::clamp<qint64>(row, 0, rowCount - 1));
-    };
-    const auto columnOf = [&](int x) {
-        const int column = m_header->logicalIndexAt(x);
-        if (column >= 0)
-            return column;
-        return x < m_header->sectionViewportPosition(0) ? 0 : columnCount - 1;
-    };
-    const int firstColumn = columnOf(area.left());
-    const int lastColumn = columnOf(area.right());
-    selectionModel()->select(QItemSelection(model()->index(rowOf(area.top()), std::min(firstColumn, lastColumn), rootIndex()),
-                                            model()->index(rowOf(area.bottom()), std::max(firstColumn, lastColumn),
-                                                           rootIndex())),
-                             command);
+    // The rectangle the base class gives is in pixels measured from an offset that stops
+    // growing far down a large result; the anchor and the end are cells, which do not.
+    QModelIndex from = m_anchor;
+    QModelIndex to = m_mouseSelecting ? nearestIndex(m_mouse) : currentIndex();
+    if (!from.isValid() || from.model() != model() || !to.isValid()) {
+        const QRect area = rect.normalized();
+        from = nearestIndex(area.topLeft());
+        to = nearestIndex(area.bottomRight());
+    }
+    selectionModel()->select(
+        QItemSelection(model()->index(std::min(from.row(), to.row()), std::min(from.column(), to.column()), rootIndex()),
+                       model()->index(std::max(from.row(), to.row()), std::max(from.column(), to.column()),
+                                      rootIndex())),
+        command);
+}
+
+QItemSelectionModel::SelectionFlags ResultGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // Ctrl+Shift with a movement key extends the selection, as spreadsheets do; alone,
+    // Ctrl moves the current cell and leaves the selection.
+    if (event && event->type() == QEvent::KeyPress && selectionMode() == ExtendedSelection) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        const Qt::KeyboardModifiers both = Qt::ShiftModifier | Qt::ControlModifier;
+        const bool moves = key->key() == Qt::Key_Home || key->key() == Qt::Key_End || key->key() == Qt::Key_Up
+                           || key->key() == Qt::Key_Down || key->key() == Qt::Key_Left || key->key() == Qt::Key_Right;
+        if (moves && (key->modifiers() & both) == both)
+            return QItemSelectionModel::SelectCurrent;
+    }
+    return QAbstractItemView::selectionCommand(index, event);
+}
+
+void ResultGrid::mousePressEvent(QMouseEvent *event)
+{
+    m_mouse = event->position().toPoint();
+    m_mouseSelecting = event->button() == Qt::LeftButton;
+    m_extending = event->modifiers() & Qt::ShiftModifier;
+    if (!m_extending)
+        m_anchor = indexAt(m_mouse);
+    else if (!m_anchor.isValid())
+        m_anchor = currentIndex();
+    QAbstractItemView::mousePressEvent(event);
+    m_extending = false;
+}
+
+void ResultGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    const bool sweeping = m_mouseSelecting && (event->buttons() & Qt::LeftButton);
+    if (sweeping) {
+        m_mouse = event->position().toPoint();
+        m_extending = true;
+    }
+    QAbstractItemView::mouseMoveEvent(event);
+    m_extending = false;
+}
+
+void ResultGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    QAbstractItemView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        m_mouseSelecting = false;
+}
+
+void ResultGrid::keyPressEvent(QKeyEvent *event)
+{
+    m_mouseSelecting = false;
+    m_extending = event->modifiers() & Qt::ShiftModifier;
+    QAbstractItemView::keyPressEvent(event);
+    m_extending = false;
+}
+
+void ResultGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QAbstractItemView::currentChanged(current, previous);
+    if (!m_extending)
+        m_anchor = current;
+    ResultGridAccessible::currentChanged(this, current);
+}
+
+void ResultGrid::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    m_header->viewport()->update();
+    m_rowNumbers->update();
+}
+
+void ResultGrid::changeEvent(QEvent *event)
+{
+    QAbstractItemView::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_rowHeightFromFont) {
+        m_rowHeight = fontMetrics().height() + 6;
+        updateGeometries();
+        viewport()->update();
+    } else if (event->type() == QEvent::LayoutDirectionChange) {
+        updateGeometries();
+    }
+}
+
+ResultGrid::LineSelected ResultGrid::lineSelected(Qt::Orientation orientation, int line) const
+{
+    if (!selectionModel() || !model())
+        return LineSelected::None;
+    const bool column = orientation == Qt::Horizontal;
+    const int across = column ? rows() : columns();
+    // The spans of the other direction that cross this line, then whether they cover it.
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        if (range.parent() != rootIndex())
+            continue;
+        const bool crosses = column ? range.left() <= line && line <= range.right()
+                                    : range.top() <= line && line <= range.bottom();
+        if (crosses)
+            spans.emplace_back(column ? range.top() : range.left(), column ? range.bottom() : range.right());
+    }
+    if (spans.empty())
+        return LineSelected::None;
+    std::sort(spans.begin(), spans.end());
+    int covered = -1;
+    for (const auto &[first, last] : spans) {
+        if (first > covered + 1)
+            break;
+        covered = std::max(covered, last);
+    }
+    return covered >= across - 1 ? LineSelected::Whole : LineSelected::Part;
+}
+
+QItemSelection ResultGrid::lineSpan(Qt::Orientation orientation, int first, int last) const
+{
+    if (orientation == Qt::Horizontal)
+        return QItemSelection(model()->index(0, first, rootIndex()), model()->index(rows() - 1, last, rootIndex()));
+    return QItemSelection(model()->index(first, 0, rootIndex()), model()->index(last, columns() - 1, rootIndex()));
+}
+
+void ResultGrid::pressLine(Qt::Orientation orientation, int line, Qt::KeyboardModifiers modifiers)
+{
+    const int count = orientation == Qt::Horizontal ? columns() : rows();
+    const int across = orientation == Qt::Horizontal ? rows() : columns();
+    if (!selectionModel() || line < 0 || line >= count || across == 0)
+        return;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    if (!shift || m_lineAnchor < 0 || m_lineOrientation != orientation || m_lineAnchor >= count)
+        m_lineAnchor = line;
+    m_lineOrientation = orientation;
+    m_lineBase = ctrl ? selectionModel()->selection() : QItemSelection();
+    m_lineCommand = ctrl && !shift && lineSelected(orientation, line) == LineSelected::Whole
+                        ? QItemSelectionModel::Deselect
+                        : QItemSelectionModel::Select;
+    dragLine(orientation, line);
+}
+
+void ResultGrid::dragLine(Qt::Orientation orientation, int line)
+{
+    const int count = orientation == Qt::Horizontal ? columns() : rows();
+    if (!selectionModel() || m_lineAnchor < 0 || m_lineAnchor >= count || orientation != m_lineOrientation)
+        return;
+    line = std::clamp(line, 0, count - 1);
+    QItemSelection selection = m_lineBase;
+    selection.merge(lineSpan(orientation, std::min(m_lineAnchor, line), std::max(m_lineAnchor, line)), m_lineCommand);
+    // The current cell stays on the line the press began on, on a row that shows.
+    const QModelIndex current = orientation == Qt::Horizontal
+                                    ? model()->index(std::max(0, firstVisibleRow()), m_lineAnchor, rootIndex())
+                                    : model()->index(m_lineAnchor, std::max(0, currentIndex().column()), rootIndex());
+    selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (orientation == Qt::Vertical)
+        scrollTo(model()->index(line, current.column(), rootIndex()));
 }
 
 QRegion ResultGrid::visualRegionForSelection(const QItemSelection &selection) const
@@ -313,26 +585,14 @@ void ResultGrid::resizeColumnToContents(int column)
     setColumnWidth(column, std::max(sizeHintForColumn(column), m_header->sectionSizeHint(column)));
 }
 
-void ResultGrid::selectSpan(int firstRow, int lastRow, int firstColumn, int lastColumn)
-{
-    if (!model() || !selectionModel())
-        return;
-    const QModelIndex first = model()->index(firstRow, firstColumn, rootIndex());
-    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-    selectionModel()->select(QItemSelection(first, model()->index(lastRow, lastColumn, rootIndex())),
-                             QItemSelectionModel::ClearAndSelect);
-}
-
 void ResultGrid::selectRow(int row)
 {
-    if (row >= 0 && row < rows() && columns() > 0)
-        selectSpan(row, row, 0, columns() - 1);
+    pressLine(Qt::Vertical, row, Qt::NoModifier);
 }
 
 void ResultGrid::selectColumn(int column)
 {
-    if (column >= 0 && column < columns() && rows() > 0)
-        selectSpan(0, rows() - 1, column, column);
+    pressLine(Qt::Horizontal, column, Qt::NoModifier);
 }
 
 void ResultGrid::initViewItemOption(QStyleOptionViewItem *option) const
@@ -355,6 +615,8 @@ void ResultGrid::paintEvent(QPaintEvent *event)
     const int last = std::min(lastVisibleRow(), first + (area.bottom() + m_rowHeight - 1) / m_rowHeight);
     int firstVisual = m_header->visualIndexAt(area.left());
     int lastVisual = m_header->visualIndexAt(area.right());
+    if (isRightToLeft())
+        std::swap(firstVisual, lastVisual);
     if (firstVisual < 0)
         firstVisual = 0;
     if (lastVisual < 0)
@@ -385,11 +647,15 @@ void ResultGrid::paintEvent(QPaintEvent *event)
     const QColor color = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
     painter.setPen(color);
     const int bottom = rowY(last + 1) - 1;
-    const int right = m_header->sectionViewportPosition(m_header->logicalIndex(lastVisual))
-                      + m_header->sectionSize(m_header->logicalIndex(lastVisual)) - 1;
+    // The columns end at the last one's far side: its right, or its left from right to left.
+    const int lastColumn = m_header->logicalIndex(m_header->count() - 1);
+    const int lastLeft = m_header->sectionViewportPosition(lastColumn);
+    const int left = isRightToLeft() ? std::max(area.left(), lastLeft) : area.left();
+    const int right = isRightToLeft() ? area.right()
+                                      : std::min(area.right(), lastLeft + m_header->sectionSize(lastColumn) - 1);
     for (int row = first; row <= last; ++row) {
         const int y = rowY(row + 1) - 1;
-        painter.drawLine(area.left(), y, std::min(area.right(), right), y);
+        painter.drawLine(left, y, right, y);
     }
     for (int visual = firstVisual; visual <= lastVisual; ++visual) {
         const int column = m_header->logicalIndex(visual);
@@ -415,10 +681,13 @@ void ResultGrid::updateGeometries()
     m_laying = true;
     const int headerHeight = m_header->isHidden() ? 0 : m_header->sizeHint().height();
     const int numbersWidth = m_rowNumbers->isHidden() ? 0 : m_rowNumbers->widthFor(rows());
-    setViewportMargins(numbersWidth, headerHeight, 0, 0);
+    const bool mirrored = isRightToLeft();
+    setViewportMargins(mirrored ? 0 : numbersWidth, headerHeight, mirrored ? numbersWidth : 0, 0);
     const QRect view = viewport()->geometry();
     m_header->setGeometry(view.left(), view.top() - headerHeight, view.width(), headerHeight);
-    m_rowNumbers->setGeometry(view.left() - numbersWidth, view.top(), numbersWidth, view.height());
+    // The row numbers sit on the side the text starts from.
+    m_rowNumbers->setGeometry(mirrored ? view.right() + 1 : view.left() - numbersWidth, view.top(), numbersWidth,
+                              view.height());
 
     updateRowRange();
     horizontalScrollBar()->setPageStep(view.width());
@@ -447,6 +716,9 @@ void ResultGrid::rowsInserted(const QModelIndex &parent, int start, int end)
         updateGeometries();
     else
         updateRowRange();
+    if (!m_fitted)
+        m_fitTimer.start();
+    ResultGridAccessible::rowsInserted(this, start, end);
     // New rows below the last one shown change nothing on screen.
     if (start <= verticalScrollBar()->value() + fullyVisibleRows()) {
         viewport()->update();

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QPersistentModelIndex>
+#include <QSet>
+#include <QTimer>
 
+class GridHeader;
 class QHeaderView;
 class RowNumbers;
 
@@ -9,16 +13,21 @@ class RowNumbers;
 // nothing per row: the vertical scroll bar counts rows, a row's place is its number times the
 // height, and rows added to the model cost the view the same at ten rows as at ten million.
 // Columns are laid out by a horizontal QHeaderView as in a QTableView; all of them show.
+// Selections are kept in rows and columns, never in pixels, so they reach the last row of
+// any result; the row numbers and the column titles select as a spreadsheet's do.
 class ResultGrid : public QAbstractItemView
 {
     Q_OBJECT
 public:
+    // How much of a row or a column the selection holds, for its title.
+    enum class LineSelected { None, Part, Whole };
+
     explicit ResultGrid(QWidget *parent = nullptr);
     ~ResultGrid() override;
 
     void setModel(QAbstractItemModel *model) override;
 
-    QHeaderView *horizontalHeader() const { return m_header; }
+    QHeaderView *horizontalHeader() const;
     int rowHeight() const { return m_rowHeight; }
     void setRowHeight(int height);
     int columnWidth(int column) const;
@@ -28,6 +37,7 @@ public:
     int lastVisibleRow() const;
     // The row at a viewport y; -1 above the first row or below the last.
     int rowAt(int y) const;
+    LineSelected lineSelected(Qt::Orientation orientation, int line) const;
 
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -41,6 +51,12 @@ public slots:
     void resizeColumnToContents(int column);
     void selectRow(int row);
     void selectColumn(int column);
+    // A press on a row number (Vertical) or a column title (Horizontal): alone it selects
+    // that line, with Shift it extends from the last line pressed, with Ctrl it adds to
+    // what is selected (or takes the line out when it was whole).
+    void pressLine(Qt::Orientation orientation, int line, Qt::KeyboardModifiers modifiers);
+    // The mouse held down since pressLine reaches another line: the sweep covers both.
+    void dragLine(Qt::Orientation orientation, int line);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -52,10 +68,20 @@ protected:
     int sizeHintForColumn(int column) const override;
     void initViewItemOption(QStyleOptionViewItem *option) const override;
 
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index,
+                                                         const QEvent *event = nullptr) const override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void paintEvent(QPaintEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
     void rowsInserted(const QModelIndex &parent, int start, int end) override;
+    void reset() override;
 
 private:
     int rows() const;
@@ -65,10 +91,33 @@ private:
     // Viewport y of a row's top, clamped so rows far away stay far away without overflow.
     int rowY(int row) const;
     QRect cellRect(int row, int column) const;
-    void selectSpan(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    // The cell under a viewport point, the nearest one when the point is outside.
+    QModelIndex nearestIndex(const QPoint &point) const;
+    QItemSelection lineSpan(Qt::Orientation orientation, int first, int last) const;
+    // Fits the columns nobody sized by hand to the rows on screen, once per result.
+    void fitColumns();
+    void startOver();
 
-    QHeaderView *m_header;
+    GridHeader *m_header;
     RowNumbers *m_rowNumbers;
     int m_rowHeight;
+    bool m_rowHeightFromFont = true;
     bool m_laying = false;
+
+    // Where a Shift selection starts: the cell the last plain click or move left current.
+    QPersistentModelIndex m_anchor;
+    bool m_extending = false;
+    bool m_mouseSelecting = false;
+    QPoint m_mouse;
+
+    // A press on the row numbers or the column titles, and what a drag from it adds to.
+    Qt::Orientation m_lineOrientation = Qt::Horizontal;
+    int m_lineAnchor = -1;
+    QItemSelection m_lineBase;
+    QItemSelectionModel::SelectionFlag m_lineCommand = QItemSelectionModel::Select;
+
+    QSet<int> m_sizedByHand;
+    bool m_fitted = false;
+    bool m_fitting = false;
+    QTimer m_fitTimer;
 };
