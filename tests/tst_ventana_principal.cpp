@@ -11,7 +11,12 @@
 #include "ui_UnidadBuscar.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QSplitter>
@@ -54,10 +59,7 @@ class PruebaVentanaPrincipal : public QObject
     QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase()
-    {
-        prepararAplicacion(*qApp);
-    }
+    void initTestCase() {}
     void init()
     {
         QFile::remove(TformMenuPrincipal::rutaUltimaSQL());
@@ -728,12 +730,15 @@ private slots:
         QString titulo, web, licencia;
         bool sigueAbierta = false;
         QStringList lineas;
+        int barraMemo = -1;
         Ayudas::alAbrirseModal([&](QWidget *m) {
             titulo = m->windowTitle();
             auto *enlace = m->findChild<QLabel *>(QStringLiteral("LWEB"));
             web = enlace->text();
             licencia = m->findChild<QLabel *>(QStringLiteral("lblLicencia"))->text();
-            lineas = m->findChild<QPlainTextEdit *>(QStringLiteral("mm"))->toPlainText().split(u'\n');
+            auto *memo = m->findChild<QPlainTextEdit *>(QStringLiteral("mm"));
+            lineas = memo->toPlainText().split(u'\n');
+            barraMemo = memo->verticalScrollBar()->maximum();
             QVERIFY(!m->findChild<QPlainTextEdit *>(QStringLiteral("mm"))->isEnabled());
             QTest::mouseClick(enlace, Qt::LeftButton);
             sigueAbierta = m->isVisible();
@@ -744,9 +749,54 @@ private slots:
         QCOMPARE(web, TformAcercaDe::direccionWeb());
         QVERIFY(licencia.contains(QStringLiteral("GPL, versión 3 o posterior")));
         QVERIFY(sigueAbierta);
-        QCOMPARE(lineas.size(), 8);
-        QCOMPARE(lineas[0], QStringLiteral("Ejecuta sentencias SQL y muestra el resultado en un grid. Admite "));
-        QCOMPARE(lineas[4], QString());
+        // Two paragraphs, each one line that the memo wraps, all of it on view.
+        QCOMPARE(lineas.size(), 3);
+        QVERIFY(lineas[0].startsWith(QStringLiteral("Ejecuta sentencias SQL y muestra el resultado en un grid. Admite bases")));
+        QVERIFY(lineas[0].endsWith(QStringLiteral("(sin necesidad de utilizar ODBC ni BDE).")));
+        QCOMPARE(lineas[1], QString());
+        QVERIFY(lineas[2].endsWith(QStringLiteral("a la que se conectará).")));
+        QCOMPARE(barraMemo, 0);
+    }
+
+    // Qt's own file dialog speaks Spanish and writes Spanish dates, whatever the
+    // environment's locale (the tests run under C.UTF-8).
+    void dialogoDeFicherosEnEspanol()
+    {
+        QVERIFY(qgetenv("LC_ALL").startsWith("C"));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("carpeta")));
+        Ayudas::escribirBytes(m_dir.filePath(QStringLiteral("consulta.sql")), "SELECT 1");
+        const QString antes = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        Programa p;
+        QString tipoCarpeta, fecha, boton;
+        QStringList columnas;
+        Ayudas::alAbrirseModal([&](QWidget *m) {
+            auto *dialogo = qobject_cast<QFileDialog *>(m);
+            auto *modelo = dialogo ? dialogo->findChild<QFileSystemModel *>() : nullptr;
+            if (!modelo) {
+                m->close();
+                return;
+            }
+            const QString ruta = m_dir.filePath(QStringLiteral("carpeta"));
+            QTest::qWaitFor([&] { return !modelo->index(ruta).siblingAtColumn(3).data().toString().isEmpty(); });
+            const QModelIndex carpeta = modelo->index(ruta);
+            tipoCarpeta = carpeta.siblingAtColumn(2).data().toString();
+            fecha = carpeta.siblingAtColumn(3).data().toString();
+            for (int c = 0; c < 4; ++c)
+                columnas << modelo->headerData(c, Qt::Horizontal).toString();
+            boton = dialogo->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->text();
+            dialogo->reject();
+        });
+        p.ventana->accion(QStringLiteral("actAbrirSQL"))->trigger();
+        QDir::setCurrent(antes);
+        QCOMPARE(tipoCarpeta, QStringLiteral("Carpeta"));
+        QCOMPARE(columnas, (QStringList{QStringLiteral("Nombre"), QStringLiteral("Tamaño"), QStringLiteral("Tipo"),
+                                        QStringLiteral("Última modificación")}));
+        QCOMPARE(boton, QStringLiteral("Cancelar"));
+        // The Spanish short form: day, month, year, then the time.
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{2}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$")).match(fecha).hasMatch(),
+                 qPrintable(fecha));
+        QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1234,5"));
     }
 
     void puntoFinalDelError_data()
@@ -767,5 +817,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(PruebaVentanaPrincipal)
+// The program's own application object: the locale it sets up is part of what is tested.
+int main(int argc, char *argv[])
+{
+    Aplicacion app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    PruebaVentanaPrincipal prueba;
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "tst_ventana_principal.moc"

@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QtMath>
 #include <QUrl>
 
 TformAcercaDe::TformAcercaDe(QWidget *parent)
@@ -18,16 +20,20 @@ TformAcercaDe::TformAcercaDe(QWidget *parent)
     setMinimumSize(347, 211);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     ui->Label1->setStyleSheet(QStringLiteral("color: blue; font-family: Arial; font-size: 16px; font-weight: bold;"));
-    ui->mm->setPlainText(QStringList{
-        QStringLiteral("Ejecuta sentencias SQL y muestra el resultado en un grid. Admite "),
-        QStringLiteral("bases de datos del tipo: Paradox, Access, MySQL, Oracle, etc. Admite "),
-        QStringLiteral("conexión a MySQL y Oracle nativamente (sin necesidad de utilizar "),
-        QStringLiteral("ODBC ni BDE)."),
-        QString(),
-        QStringLiteral("También permite conectarse a bases de datos mediante ODBC "),
-        QStringLiteral("(necesitará tener instalado el BDE (Borland Database Engine) y el "),
-        QStringLiteral("driver ODBC del tipo de Base de Datos a la que se conectará)."),
-    }.join(u'\n'));
+    // Two paragraphs that wrap once, at the memo's width; the memo is as tall as they are.
+    ui->mm->setPlainText(QStringLiteral(
+        "Ejecuta sentencias SQL y muestra el resultado en un grid. Admite bases de datos del tipo: Paradox, "
+        "Access, MySQL, Oracle, etc. Admite conexión a MySQL y Oracle nativamente (sin necesidad de utilizar "
+        "ODBC ni BDE).\n\n"
+        "También permite conectarse a bases de datos mediante ODBC (necesitará tener instalado el BDE "
+        "(Borland Database Engine) y el driver ODBC del tipo de Base de Datos a la que se conectará)."));
+    constexpr int kAnchoMemo = 420;
+    ui->mm->setFixedWidth(kAnchoMemo);
+    const int margenes = 2 * (ui->mm->frameWidth() + qCeil(ui->mm->document()->documentMargin()));
+    const QFontMetrics letra(ui->mm->font());
+    const QRect texto = letra.boundingRect(QRect(0, 0, kAnchoMemo - margenes, 100'000), Qt::TextWordWrap,
+                                           ui->mm->toPlainText());
+    ui->mm->setFixedHeight(texto.height() + margenes + letra.lineSpacing());
     ui->LWEB->setText(direccionWeb());
     ui->LWEB->installEventFilter(this);
     connect(ui->Button1, &QPushButton::clicked, this, Mensajes::manejador(this, &TformAcercaDe::Button1Click));
