@@ -162,9 +162,9 @@ private slots:
         QVERIFY(modelo->isMemoColumn(2));
         QVERIFY(modelo->isMemoColumn(3));
 
-        // The count is what the driver says; the SQLite driver cannot tell.
-        // The SQLite driver says 0 of any result.
-        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: %1").arg(Tipo(tipo) == Tipo::ODBCSQLite ? 0 : 3)});
+        // The count is what the driver says; the SQLite driver says 0 of any result, and
+        // then the rows read are the count.
+        QCOMPARE(contar(), QStringList{QStringLiteral("Número de registros: 3")});
     }
 
     // A statement opened though it returns no rows has run once and says how many rows it changed.

@@ -127,8 +127,9 @@ private slots:
         QCOMPARE(consultar(QStringLiteral("SELECT SUM(a) FROM memo")), QStringLiteral("9"));
     }
 
-    // The preview always shows the file "Fichero" names, and what runs is that text.
-    void laVistaSigueAlFicheroNombrado()
+    // The preview is loaded when the user asks (checking "Visualizar contenido"), never over
+    // what they typed in it without asking; "directamente" runs the file the window names.
+    void laVistaGuardaLoEscrito()
     {
         Programa p;
         QVERIFY(loginPrevioCerrado());
@@ -139,14 +140,48 @@ private slots:
         v.ui->txtFichero->setText(uno);
         v.ui->opVisualizar->setChecked(true);
         QTRY_COMPARE(v.ui->txtVisualizar->plainText(), QStringLiteral("CREATE OR REPLACE TABLE vista_uno (a INT)\n"));
+        QVERIFY(!v.ui->txtVisualizar->isModified());
+
+        // Typed in the memo, then a new name typed: the memo keeps the text.
+        v.ui->txtVisualizar->setCursorPosition(0, 0);
+        QTest::keyClicks(v.ui->txtVisualizar, QStringLiteral("-- mio"));
+        QTest::keyClick(v.ui->txtVisualizar, Qt::Key_Return);
+        const QString escrito = QStringLiteral("-- mio\nCREATE OR REPLACE TABLE vista_uno (a INT)\n");
+        QCOMPARE(v.ui->txtVisualizar->plainText(), escrito);
+        v.ui->txtFichero->setFocus();
+        QTest::keyClick(v.ui->txtFichero, Qt::Key_End);
+        QTest::keyClick(v.ui->txtFichero, Qt::Key_Backspace);
         v.ui->txtFichero->setText(dos);
-        QTRY_COMPARE(v.ui->txtVisualizar->plainText(), QStringLiteral("CREATE OR REPLACE TABLE vista_dos (a INT)\n"));
-        // A name that is no file shows nothing of the file before.
-        v.ui->txtFichero->setText(m_dir.filePath(QStringLiteral("no-existe.sql")));
-        QTRY_COMPARE(v.ui->txtVisualizar->plainText(), QString());
-        // Named and run at once, before the pause after typing: the named file runs.
+        QTest::qWait(600);
+        QCOMPARE(v.ui->txtVisualizar->plainText(), escrito);
+
+        // Asked to load it: the question comes first; "No" keeps the text, "Sí" loads.
+        for (const auto &[boton, esperado] : {std::pair{QMessageBox::No, escrito},
+                                              std::pair{QMessageBox::Yes,
+                                                        QStringLiteral("CREATE OR REPLACE TABLE vista_dos (a INT)\n")}}) {
+            QString pregunta;
+            Ayudas::alAbrirseModal([&, boton = boton](QWidget *m) {
+                auto *caja = qobject_cast<QMessageBox *>(m);
+                if (!caja)
+                    return m->close(), void();
+                pregunta = caja->text();
+                caja->button(boton)->click();
+            });
+            v.ui->opVisualizar->setChecked(false);
+            v.ui->opVisualizar->setChecked(true);
+            QTRY_COMPARE(v.ui->txtVisualizar->plainText(), esperado);
+            QCOMPARE(pregunta, QStringLiteral("El texto del script se ha modificado.\n"
+                                              "¿Descartar los cambios y cargar «script2.sql»?"));
+        }
+        // Unchanged since loaded: checking it again loads without a question.
+        v.ui->txtFichero->setText(uno);
+        v.ui->opVisualizar->setChecked(false);
+        v.ui->opVisualizar->setChecked(true);
+        QTRY_COMPARE(v.ui->txtVisualizar->plainText(), QStringLiteral("CREATE OR REPLACE TABLE vista_uno (a INT)\n"));
+
+        // Run "directamente": the file named, whatever the memo shows.
         v.ui->txtFichero->setText(dos);
-        v.ui->opEjecutarFichero->setChecked(false);
+        v.ui->opEjecutarFichero->setChecked(true);
         QCOMPARE(ejecutarVentana(v), QStringList{QStringLiteral("Script ejecutado con éxito.")});
         QCOMPARE(consultar(QStringLiteral("SELECT GROUP_CONCAT(table_name ORDER BY table_name) FROM information_schema.tables "
                                           "WHERE table_name IN ('vista_uno', 'vista_dos')")),

@@ -815,6 +815,38 @@ private slots:
         QFETCH(QString, mostrado);
         QCOMPARE(Mensajes::conPunto(mensaje), mostrado);
     }
+
+    // Messages built from a step read as sentences, in the error box and in panel 0,
+    // whose tip holds what the panel cuts.
+    void frases_data()
+    {
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("frase");
+        QTest::newRow("paso") << "al iniciar el cifrado: el servidor no ofrece TLS"
+                              << "Al iniciar el cifrado: el servidor no ofrece TLS.";
+        QTest::newRow("acento") << "ñ no es válida" << "Ñ no es válida.";
+        QTest::newRow("ya es frase") << "Conexión perdida." << "Conexión perdida.";
+        QTest::newRow("cifra delante") << "1045: acceso denegado" << "1045: acceso denegado.";
+        QTest::newRow("vacío") << "" << "";
+    }
+    void frases()
+    {
+        QFETCH(QString, mensaje);
+        QFETCH(QString, frase);
+        QCOMPARE(Mensajes::frase(mensaje), frase);
+
+        Programa p;
+        QString caja;
+        Ayudas::alAbrirseModal([&](QWidget *m) { caja = leerYCerrar(m).texto; });
+        Mensajes::mostrarError(mensaje);
+        QCOMPARE(caja, frase);
+        const QString largo = mensaje + QStringLiteral(" ") + QString(300, u'x');
+        emit md->aviso(largo);
+        auto *panel0 = p.ventana->findChild<QLabel *>(QStringLiteral("panel0"));
+        QCOMPARE(p.ventana->panel(0), Mensajes::frase(largo));
+        QVERIFY(panel0);
+        QCOMPARE(panel0->toolTip(), Mensajes::frase(largo));
+    }
 };
 
 // The program's own application object: the locale it sets up is part of what is tested.

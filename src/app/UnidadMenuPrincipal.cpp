@@ -145,13 +145,11 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     m_plantillas = new ComandosPlantillas([this] { return editorActual(); }, this);
     m_recuperacion = new Recuperacion(carpetaRecuperacion(), ui->txtSQL, ui->txtSQLUltima, this);
     connect(m_recuperacion, &Recuperacion::aviso, this, [this](const QString &texto) {
-        m_sinCopia = texto;
-        m_paneles[0]->setToolTip(QStringLiteral("La copia del texto del editor se guarda en %1").arg(m_recuperacion->carpeta()));
-        ponerPanel(0, texto);
+        m_sinCopia = Mensajes::frase(texto);
+        ponerPanel(0, m_sinCopia);
     });
     connect(m_recuperacion, &Recuperacion::copiaAlDia, this, [this] {
         m_sinCopia.clear();
-        m_paneles[0]->setToolTip(QString());
         ponerPanel(0, QString());
     });
     connect(m_recuperacion, &Recuperacion::reemplazadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
@@ -350,7 +348,7 @@ void TformMenuPrincipal::enlazar(Tmd *modulo)
     m_modulo = modulo;
     connect(modulo, &Tmd::aspectoCambiado, this, &TformMenuPrincipal::aplicarAspecto);
     connect(modulo, &Tmd::ocupadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
-    connect(modulo, &Tmd::aviso, this, [this](const QString &texto) { ponerPanel(0, texto); });
+    connect(modulo, &Tmd::aviso, this, [this](const QString &texto) { ponerPanel(0, Mensajes::frase(texto)); });
     connect(modulo, &Tmd::seguridadCambiada, this, &TformMenuPrincipal::mostrarSeguridad);
     // Past this point of its end the module's parts are going: nothing asks them more.
     connect(modulo, &Tmd::finalizando, this, [this] { m_modulo = nullptr; });
@@ -451,7 +449,15 @@ QString TformMenuPrincipal::panel(int indice) const
 void TformMenuPrincipal::ponerPanel(int indice, const QString &texto)
 {
     // While the editor's text has no copy on disk, nothing else takes its place.
-    m_paneles[indice]->setText(indice == 0 && !m_sinCopia.isEmpty() ? m_sinCopia : texto);
+    const QString mostrado = indice == 0 && !m_sinCopia.isEmpty() ? m_sinCopia : texto;
+    m_paneles[indice]->setText(mostrado);
+    // Panel 0 cuts a long message: its tip holds all of it (and where the copy goes).
+    if (indice == 0) {
+        m_paneles[0]->setToolTip(
+            m_sinCopia.isEmpty()
+                ? mostrado
+                : mostrado + QStringLiteral("\nLa copia del texto del editor se guarda en %1").arg(m_recuperacion->carpeta()));
+    }
     // Panel 1 is the sheet on top's: it shows again when that sheet comes back on top.
     if (indice == 1 && m_hojas)
         m_hojas->actual()->panel = texto;

@@ -20,9 +20,17 @@ QString conPunto(const QString &mensaje)
     return mensaje;
 }
 
+QString frase(const QString &mensaje)
+{
+    QString texto = conPunto(mensaje);
+    if (!texto.isEmpty() && texto.front().isLower())
+        texto.front() = texto.front().toUpper();
+    return texto;
+}
+
 void mostrarError(const QString &mensaje)
 {
-    QMessageBox box(QMessageBox::Critical, tituloAplicacion(), conPunto(mensaje), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::Critical, tituloAplicacion(), frase(mensaje), QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setObjectName(QStringLiteral("cajaError"));
     box.exec();

@@ -14,6 +14,8 @@ namespace Mensajes {
 QString tituloAplicacion();
 // A full stop is added when the message's last character comes after "." in code order.
 QString conPunto(const QString &mensaje);
+// A message as a sentence: a capital first letter and the full stop of conPunto.
+QString frase(const QString &mensaje);
 void mostrarError(const QString &mensaje);
 // "Información", the information icon and one button "Aceptar".
 void mostrarInformacion(const QString &mensaje);

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QKeyEvent>
 
 namespace {
@@ -32,14 +33,6 @@ TformScript::TformScript(QWidget *parent)
     connect(ui->bEjecutar, &QPushButton::clicked, this, manejador(this, &TformScript::bEjecutarClick));
     connect(ui->bCancelar, &QPushButton::clicked, this, manejador(this, &TformScript::bCancelarClick));
     connect(ui->opVisualizar, &QCheckBox::toggled, this, manejador(this, &TformScript::opVisualizarClick));
-    // A new name in "Fichero" puts that file in the preview, once the typing pauses.
-    m_nombreCambiado.setSingleShot(true);
-    m_nombreCambiado.setInterval(300);
-    connect(ui->txtFichero, &QLineEdit::textChanged, this, [this] {
-        if (ui->opVisualizar->isChecked())
-            m_nombreCambiado.start();
-    });
-    connect(&m_nombreCambiado, &QTimer::timeout, this, manejador(this, &TformScript::cargarVista));
 
     MySqlScript *script = md->tNativoMySQLScript;
     connect(script, &MySqlScript::progress, this, &TformScript::alProgresar);
@@ -155,7 +148,14 @@ void TformScript::opVisualizarClick()
 
 void TformScript::cargarVista()
 {
-    m_nombreCambiado.stop();
+    // The memo is loaded when the user asks, and what they typed in it goes only if they say so.
+    if (ui->txtVisualizar->isModified() && !ui->txtVisualizar->bytes().isEmpty()
+        && QMessageBox::question(this, windowTitle(),
+                                 QStringLiteral("El texto del script se ha modificado.\n"
+                                                "¿Descartar los cambios y cargar «%1»?")
+                                     .arg(QFileInfo(ui->txtFichero->text()).fileName()))
+               != QMessageBox::Yes)
+        return;
     const QString ruta = ui->txtFichero->text();
     // A name that is no file shows nothing rather than another file's statements.
     if (ruta.isEmpty() || !QFileInfo(ruta).isFile()) {
@@ -168,6 +168,10 @@ void TformScript::cargarVista()
         m_carga->cancel();
     // A large script loads beside the window; it cannot run until the memo holds it.
     m_carga = TextLoader::start(ui->txtVisualizar, ruta, true);
+    // The memo holds the file as it is: nothing typed yet. A small file is in already.
+    const bool enFondo = m_carga->loading();
+    if (!enFondo)
+        ui->txtVisualizar->setModified(false);
     if (m_carga->loading()) {
         ui->bEjecutar->setEnabled(false);
         ui->lProgreso->setText(QStringLiteral("Cargando…"));
@@ -178,8 +182,10 @@ void TformScript::cargarVista()
     connect(m_carga, &TextLoader::progress, this, [this](qint64 hecho, qint64 total) {
         ui->barraProgreso->setValue(total > 0 ? int(hecho * 1000 / total) : 1000);
     });
-    const auto alAcabar = [this] {
+    const auto alAcabar = [this, enFondo] {
         m_carga = nullptr;
+        if (enFondo)
+            ui->txtVisualizar->setModified(false);
         if (!m_ejecutando)
             enMarcha(false);
     };
@@ -192,9 +198,6 @@ void TformScript::cargarVista()
 
 void TformScript::bEjecutarClick()
 {
-    // A name still being typed is looked at now: what runs is what the window names.
-    if (m_nombreCambiado.isActive())
-        cargarVista();
     if (m_ejecutando || (m_carga && m_carga->loading()))
         return;
     MySqlScript *script = md->tNativoMySQLScript;

@@ -47,5 +47,4 @@ private:
     bool m_ejecutando = false;
     bool m_cerrarAlTerminar = false;
     QPointer<TextLoader> m_carga;
-    QTimer m_nombreCambiado;
 };

@@ -3,8 +3,9 @@
 #include "OdbcConnection.h"
 #include "platform/db/Query.h"
 
-// A statement over ODBC. Its record count is what the driver says of the result
-// when it opens, or -1 when the driver cannot tell.
+// A statement over ODBC. Its record count is what the driver says of the result when
+// it opens, or -1 when the driver cannot tell; a driver that says 0 or -1 of a result
+// whose rows were read (SQLite's says 0 of any) gives way to the rows read.
 class OdbcQuery : public Query
 {
     Q_OBJECT
@@ -14,7 +15,11 @@ public:
 
     QString databaseName;
 
-    qint64 recordCount() const override { return driverCount(); }
+    qint64 recordCount() const override
+    {
+        const qint64 driver = driverCount();
+        return driver <= 0 && !filling() && rowCount() > 0 ? rowCount() : driver;
+    }
 
 protected:
     QString notConnectedMessage() const override { return QStringLiteral("No hay conexión con la base de datos"); }
