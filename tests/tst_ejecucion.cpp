@@ -103,6 +103,29 @@ private slots:
     void initTestCase() { prepararAplicacion(*qApp); }
     void init() { QFile::remove(TformMenuPrincipal::rutaUltimaSQL()); }
 
+    // Counts in the panels and boxes carry a dot every three digits.
+    void cuentasConPuntos_data()
+    {
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("cero") << qint64(0) << "0";
+        QTest::newRow("tres cifras") << qint64(999) << "999";
+        QTest::newRow("mil") << qint64(1000) << "1.000";
+        QTest::newRow("millones") << qint64(12'345'678) << "12.345.678";
+        QTest::newRow("negativo") << qint64(-1) << "-1";
+        QTest::newRow("negativo con miles") << qint64(-123'456) << "-123.456";
+        QTest::newRow("enorme") << qint64(9'000'000'000) << "9.000.000.000";
+    }
+    void cuentasConPuntos()
+    {
+        QFETCH(qint64, n);
+        QFETCH(QString, texto);
+        QCOMPARE(Ejecucion::numero(n), texto);
+        if (n >= 0)
+            QCOMPARE(cuentaTras(QStringLiteral("tras ") + texto + QStringLiteral(" registros"), QStringLiteral("tras ")),
+                     std::optional<qint64>(n));
+    }
+
     void mensajesSinConexion()
     {
         Programa p;
@@ -374,9 +397,9 @@ private slots:
             QVERIFY(esperarLibre(20000));
             QTRY_COMPARE(cajas.textos.size(), 1);
             // The step and the rows read so far are named, then the client's own text.
-            const QString esperado = QStringLiteral("Conexión perdida al leer filas, tras %1 registros: SQL Error: ")
-                                         .arg(Ejecucion::numero(rejilla()->rowCount()));
-            QVERIFY2(cajas.textos[0].startsWith(esperado), qPrintable(cajas.textos[0]));
+            const QString prefijo = QStringLiteral("Conexión perdida al leer filas, tras ");
+            QCOMPARE(cuentaTras(cajas.textos[0], prefijo), std::optional<qint64>(rejilla()->rowCount()));
+            QVERIFY2(cajas.textos[0].contains(QStringLiteral(" registros: SQL Error: ")), qPrintable(cajas.textos[0]));
         }
         QVERIFY(rejilla()->rowCount() > 0);
         QCOMPARE(rejilla()->index(0, 1).data().toString(), QString(100, u'x'));

@@ -346,7 +346,8 @@ private slots:
         QVERIFY(esperarLibre(5000));
         QVERIFY2(reloj.elapsed() <= 1200, qPrintable(QString::number(reloj.elapsed())));
         QVERIFY(filasEnRejilla() >= filas);
-        QCOMPARE(p.ventana->panel(1), QStringLiteral("Abandonada: %1 registros leídos").arg(Ejecucion::numero(filasEnRejilla())));
+        QCOMPARE(cuentaTras(p.ventana->panel(1), QStringLiteral("Abandonada: ")), std::optional<qint64>(filasEnRejilla()));
+        QVERIFY(p.ventana->panel(1).endsWith(QStringLiteral(" registros leídos")));
     }
 
     // The program's end with a statement stuck on a frozen link and an export of its rows
@@ -395,9 +396,9 @@ private slots:
         QVERIFY(esperarLibre(70000));
         QVERIFY2(reloj.elapsed() <= 60000, qPrintable(QString::number(reloj.elapsed())));
         QTRY_COMPARE(cajas.textos.size(), 1);
-        QVERIFY2(cajas.textos[0].startsWith(QStringLiteral("Conexión perdida al leer filas, tras %1 registros: ")
-                                                .arg(Ejecucion::numero(filasEnRejilla()))),
-                 qPrintable(cajas.textos[0]));
+        QCOMPARE(cuentaTras(cajas.textos[0], QStringLiteral("Conexión perdida al leer filas, tras ")),
+                 std::optional<qint64>(filasEnRejilla()));
+        QVERIFY2(cajas.textos[0].contains(QStringLiteral(" registros: ")), qPrintable(cajas.textos[0]));
         QVERIFY(filasEnRejilla() > 0);
         proxy("pasar");
         QCOMPARE(ejecutar(QStringLiteral("SELECT 7")), QStringList());

@@ -2,6 +2,9 @@
 
 #include "app/Aplicacion.h"
 #include "mensajes/Mensajes.h"
+
+#include <QRegularExpression>
+#include <optional>
 #include "app/UnidadMenuPrincipal.h"
 #include "connection/ConexionBD.h"
 #include "connection/UnidadModuloDatos.h"
@@ -94,6 +97,19 @@ inline void alAbrirseInicioSesion(std::function<void(QDialog *)> accion, QString
 inline void cancelarInicioSesion(QStringList *errores = nullptr)
 {
     alAbrirseInicioSesion([](QDialog *d) { d->findChild<QPushButton *>(QStringLiteral("bCancelar"))->click(); }, errores);
+}
+
+// The count a text shows after prefijo, written with a dot every three digits
+// ("1.234.567"); nothing when the text does not begin so or the count is not written so.
+inline std::optional<qint64> cuentaTras(const QString &texto, const QString &prefijo)
+{
+    static const QRegularExpression forma(QStringLiteral("^(\\d{1,3}(?:\\.\\d{3})*)(?!\\d)"));
+    if (!texto.startsWith(prefijo))
+        return std::nullopt;
+    const QRegularExpressionMatch m = forma.match(QStringView(texto).mid(prefijo.size()));
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(1).remove(u'.').toLongLong();
 }
 
 // Closes every message box that opens while it lives and keeps its text.
