@@ -348,6 +348,56 @@ private slots:
         QVERIFY(!p.ventana->txtSQL()->isUndoAvailable());
     }
 
+    // After a restart the editor shows the text as it was left: the same first line and
+    // the same sideways scroll, so a short line is seen from its start.
+    void vuelveComoSeDejo_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("linea");
+        QTest::addColumn<int>("columna");
+        QTest::addColumn<int>("primera");
+        QTest::addColumn<int>("desplazamiento");
+        QTest::newRow("línea corta, cursor al final") << QStringLiteral("SELECT COUNT(*) FROM pedidos") << 0 << 28 << 0 << 0;
+        QString largo;
+        for (int i = 0; i < 200; ++i)
+            largo += QStringLiteral("SELECT %1, '%2' FROM t\n").arg(i).arg(QString(i == 150 ? 400 : 5, u'x'));
+        QTest::newRow("abajo y de lado") << largo << 150 << 300 << 120 << 1200;
+    }
+    void vuelveComoSeDejo()
+    {
+        QFETCH(QString, texto);
+        QFETCH(int, linea);
+        QFETCH(int, columna);
+        QFETCH(int, primera);
+        QFETCH(int, desplazamiento);
+        {
+            Programa p;
+            // The first start opens the login over the window: it is cancelled.
+            cancelarInicioSesion();
+            p.ventana->show();
+            QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+            SqlEditor *editor = p.ventana->txtSQL();
+            editor->setText(texto);
+            editor->placeView(linea, columna, primera, desplazamiento);
+            int l, c, f, x;
+            editor->readView(&l, &c, &f, &x);
+            QCOMPARE(f, primera);
+            QCOMPARE(x, desplazamiento);
+            QTest::qWait(Recuperacion::kEsperaMs + 500);
+        }
+        Programa p(true);
+        cancelarInicioSesion();
+        p.ventana->show();
+        QVERIFY(QTest::qWaitForWindowExposed(p.ventana.get()));
+        QTest::qWait(300);
+        int l, c, f, x;
+        p.ventana->txtSQL()->readView(&l, &c, &f, &x);
+        QCOMPARE(l, linea);
+        QCOMPARE(c, columna);
+        QCOMPARE(f, primera);
+        QCOMPARE(x, desplazamiento);
+    }
+
     // Opening a file over typed text: Ctrl+Z brings the text back.
     void abrirSobreTextoEscritoSeDeshace()
     {

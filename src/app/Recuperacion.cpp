@@ -55,7 +55,7 @@ QString Recuperacion::restaurar(const QString &rutaUltimaSQL)
         return problema;
     m_editor->setBytes(textos->editor);
     m_editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-    m_editor->setCursorPosition(textos->line, textos->index);
+    m_editor->placeView(textos->line, textos->index, textos->firstLine, textos->xOffset);
     m_editor->setModified(false);
     const QFileInfo ultimaSQL(rutaUltimaSQL);
     if (!ultimaSQL.exists() || ultimaSQL.lastModified() < QFileInfo(m_almacen.path()).lastModified()) {
@@ -123,7 +123,7 @@ void Recuperacion::enviar()
 {
     RecoveryStore::Texts textos;
     textos.editor = std::exchange(m_copia, {});
-    m_editor->getCursorPosition(&textos.line, &textos.index);
+    m_editor->readView(&textos.line, &textos.index, &textos.firstLine, &textos.xOffset);
     textos.last = m_ultima->bytes().toByteArray();
     textos.replaced = m_reemplazado;
     // The other sheets are copied whole: the pieces are for the one a large file goes to.
@@ -154,7 +154,7 @@ void Recuperacion::terminar()
     if (m_editor && m_ultima) {
         RecoveryStore::Texts textos;
         textos.editor = m_editor->bytes().toByteArray();
-        m_editor->getCursorPosition(&textos.line, &textos.index);
+        m_editor->readView(&textos.line, &textos.index, &textos.firstLine, &textos.xOffset);
         textos.last = m_ultima->bytes().toByteArray();
         textos.replaced = m_reemplazado;
         textos.sheets = hojas();

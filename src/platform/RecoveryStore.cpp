@@ -68,17 +68,28 @@ RecoveryStore::~RecoveryStore()
     m_writer.wait();
 }
 
+namespace {
+
+// The caret, then the view: "line index firstLine xOffset".
+QByteArray lugar(int line, int index, int firstLine, int xOffset)
+{
+    return QByteArray::number(line) + ' ' + QByteArray::number(index) + ' ' + QByteArray::number(firstLine) + ' '
+           + QByteArray::number(xOffset);
+}
+
+} // namespace
+
 QByteArray RecoveryStore::encode(const Texts &texts)
 {
     QByteArray out = kHeader + QByteArray::number(kVersion) + '\n';
     appendPart(out, "editor", texts.editor);
-    appendPart(out, "cursor", QByteArray::number(texts.line) + ' ' + QByteArray::number(texts.index));
+    appendPart(out, "cursor", lugar(texts.line, texts.index, texts.firstLine, texts.xOffset));
     appendPart(out, "ultima", texts.last);
     appendPart(out, "reemplazado", texts.replaced);
     for (const Texts::Sheet &sheet : texts.sheets) {
         appendPart(out, "hoja", sheet.name);
         appendPart(out, "hoja-texto", sheet.text);
-        appendPart(out, "hoja-cursor", QByteArray::number(sheet.line) + ' ' + QByteArray::number(sheet.index));
+        appendPart(out, "hoja-cursor", lugar(sheet.line, sheet.index, sheet.firstLine, sheet.xOffset));
     }
     out += "sha256 " + QCryptographicHash::hash(out, QCryptographicHash::Sha256).toHex() + '\n';
     return out;
@@ -118,7 +129,8 @@ std::optional<RecoveryStore::Texts> RecoveryStore::decode(const QByteArray &byte
         if (!at)
             return std::nullopt;
         const QList<QByteArray> lineIndex = at->split(' ');
-        texts.sheets.append({*name, *text, lineIndex.value(0).toInt(), lineIndex.value(1).toInt()});
+        texts.sheets.append({*name, *text, lineIndex.value(0).toInt(), lineIndex.value(1).toInt(),
+                             lineIndex.value(2, "-1").toInt(), lineIndex.value(3).toInt()});
     }
     if (pos != hashAt)
         return std::nullopt;
@@ -128,6 +140,9 @@ std::optional<RecoveryStore::Texts> RecoveryStore::decode(const QByteArray &byte
     const QList<QByteArray> at = cursor->split(' ');
     texts.line = at.value(0).toInt();
     texts.index = at.value(1).toInt();
+    // Copies written before the view was kept have the caret alone.
+    texts.firstLine = at.value(2, "-1").toInt();
+    texts.xOffset = at.value(3).toInt();
     return texts;
 }
 

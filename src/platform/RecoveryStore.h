@@ -29,6 +29,8 @@ public:
         QByteArray editor;   // UTF-8, line breaks as they were
         int line = 0;        // the caret
         int index = 0;
+        int firstLine = -1;  // the view: first visible line (-1: not known) and horizontal scroll
+        int xOffset = 0;
         QByteArray last;     // the last statement's memo
         QByteArray replaced; // what opening a file replaced, until it is put back or dropped
         // The editor's other sheets, in their order.
@@ -38,6 +40,8 @@ public:
             QByteArray text;
             int line = 0;
             int index = 0;
+            int firstLine = -1;
+            int xOffset = 0;
         };
         QList<Sheet> sheets;
     };

@@ -247,7 +247,7 @@ QList<RecoveryStore::Texts::Sheet> HojasSQL::paraGuardar() const
         RecoveryStore::Texts::Sheet s;
         s.name = hoja->nombre.toUtf8();
         s.text = hoja->editor()->bytes().toByteArray();
-        hoja->editor()->getCursorPosition(&s.line, &s.index);
+        hoja->editor()->readView(&s.line, &s.index, &s.firstLine, &s.xOffset);
         lista.append(s);
     }
     return lista;
@@ -261,7 +261,7 @@ void HojasSQL::restaurar(const QList<RecoveryStore::Texts::Sheet> &hojas)
         SqlEditor *editor = hoja->editor();
         editor->setBytes(s.text);
         editor->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
-        editor->setCursorPosition(s.line, s.index);
+        editor->placeView(s.line, s.index, s.firstLine, s.xOffset);
         editor->setModified(false);
     }
     m_paginas->setCurrentIndex(antes);

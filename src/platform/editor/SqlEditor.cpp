@@ -197,6 +197,23 @@ void SqlEditor::setBytes(QByteArrayView utf8)
     endUndoAction();
 }
 
+void SqlEditor::readView(int *line, int *index, int *firstLine, int *xOffset) const
+{
+    getCursorPosition(line, index);
+    *firstLine = static_cast<int>(const_cast<SqlEditor *>(this)->SendScintilla(SCI_GETFIRSTVISIBLELINE));
+    *xOffset = static_cast<int>(const_cast<SqlEditor *>(this)->SendScintilla(SCI_GETXOFFSET));
+}
+
+void SqlEditor::placeView(int line, int index, int firstLine, int xOffset)
+{
+    setCursorPosition(line, index);
+    // Placing the caret scrolls to it as the view stands now, which before the window is
+    // laid out is a sliver: the scroll goes back to what was left.
+    if (firstLine >= 0)
+        SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(firstLine));
+    SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(std::max(0, xOffset)));
+}
+
 void SqlEditor::loadBytes(QByteArrayView utf8)
 {
     LineLengths lines;

@@ -50,6 +50,11 @@ public:
 
     // Replaces the text with UTF-8 bytes, as one step the user can undo.
     void setBytes(QByteArrayView utf8);
+    // Where the caret is and what part of the text shows: the first visible line and the
+    // horizontal scroll in pixels. placeView puts all of it back, so a text restored after
+    // a restart looks as it was left; a negative firstLine leaves the view to the caret.
+    void readView(int *line, int *index, int *firstLine, int *xOffset) const;
+    void placeView(int line, int index, int firstLine, int xOffset);
     // Replaces the text with UTF-8 bytes as a freshly opened file: nothing to undo,
     // unmodified, the caret at the start.
     void loadBytes(QByteArrayView utf8);
