@@ -170,16 +170,16 @@ private slots:
         const QString cifrado = QStringLiteral("^TLSv1\\.[23] · TLS_\\w+ · ");
         QTest::newRow("verificar con las CA del sistema")
             << int(TlsMode::VerifyServer) << true << "127.0.0.1" << "" << ""
-            << "al verificar el certificado del servidor: el certificado no es de confianza" << "";
+            << "Al verificar el certificado del servidor: el certificado no es de confianza" << "";
         QTest::newRow("verificar con la CA propia")
             << int(TlsMode::VerifyServer) << true << "127.0.0.1" << tls(QStringLiteral("ca.pem")) << "" << ""
             << cifrado + QStringLiteral("certificado verificado$");
         QTest::newRow("verificar con otra CA")
             << int(TlsMode::VerifyServer) << true << "127.0.0.1" << tls(QStringLiteral("otra-ca.pem")) << ""
-            << "al verificar el certificado del servidor: el certificado no es de confianza" << "";
+            << "Al verificar el certificado del servidor: el certificado no es de confianza" << "";
         QTest::newRow("verificar un nombre que no es el suyo")
             << int(TlsMode::VerifyServer) << true << "127.0.0.2" << tls(QStringLiteral("ca.pem")) << ""
-            << "al verificar el certificado del servidor: el nombre «127.0.0.2» no coincide con el certificado" << "";
+            << "Al verificar el certificado del servidor: el nombre «127.0.0.2» no coincide con el certificado" << "";
         QTest::newRow("huella correcta") << int(TlsMode::Pinned) << true << "127.0.0.1" << "" << huellaDelServidor()
                                          << "" << cifrado + QStringLiteral("huella comprobada$");
         QTest::newRow("huella sin dos puntos y en minúsculas")
@@ -188,10 +188,10 @@ private slots:
         QString otra = huellaDelServidor();
         otra[0] = otra[0] == u'A' ? u'B' : u'A';
         QTest::newRow("huella equivocada") << int(TlsMode::Pinned) << true << "127.0.0.1" << "" << otra
-                                           << "al verificar el certificado del servidor: la huella no coincide" << "";
+                                           << "Al verificar el certificado del servidor: la huella no coincide" << "";
         QTest::newRow("obligatorio sin TLS en el servidor")
             << int(TlsMode::Required) << false << "127.0.0.1" << "" << ""
-            << "al iniciar el cifrado: el servidor no ofrece TLS" << "";
+            << "Al iniciar el cifrado: el servidor no ofrece TLS" << "";
         QTest::newRow("obligatorio con TLS") << int(TlsMode::Required) << true << "127.0.0.1" << "" << "" << ""
                                              << cifrado + QStringLiteral("servidor sin verificar$");
         QTest::newRow("preferido con TLS") << int(TlsMode::Preferred) << true << "127.0.0.1" << "" << "" << ""
@@ -225,7 +225,7 @@ private slots:
             QVERIFY2(QRegularExpression(candado).match(::candado()).hasMatch(), qPrintable(::candado()));
             // Asked for TLS and not given it: the window says so.
             const QString aviso = TlsMode(modo) == TlsMode::Preferred && !servidorTls
-                                      ? QStringLiteral("Conexión sin cifrar: el servidor no ofrece TLS")
+                                      ? QStringLiteral("Conexión sin cifrar: el servidor no ofrece TLS.")
                                       : QString();
             QCOMPARE(p.ventana->panel(0), aviso);
         } else {
@@ -330,8 +330,69 @@ private slots:
         d = inicioSesion(QStringLiteral("127.0.0.1"), Ayudas::servicio("TARVENIX_TLS_PUERTO"));
         s.ca = tls(QStringLiteral("otra-ca.pem"));
         ponerSeguridad(d, s);
-        QVERIFY(aceptar(d, cajas).startsWith(QLatin1String("al verificar el certificado del servidor: el certificado no es de confianza")));
+        QVERIFY(aceptar(d, cajas).startsWith(QLatin1String("Al verificar el certificado del servidor: el certificado no es de confianza")));
         d->close();
+    }
+
+    // The dialog explains each mode, starts on «Modo», shows a whole SHA-256 fingerprint,
+    // refuses a malformed one before it reaches the settings, keeps none for other modes,
+    // and opens beside the login window.
+    void dialogoDeSeguridad()
+    {
+        QWidget login;
+        login.setGeometry(20, 40, 300, 200);
+        login.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&login));
+        ConexionSegura valor;
+        valor.tls.mode = TlsMode::Pinned;
+        TformSeguridad d(valor, QStringLiteral("servidor"), 3306, &login);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(QApplication::focusWidget(), d.ui->cbModo);
+        const QRect pantalla = d.screen()->availableGeometry();
+        QVERIFY(pantalla.contains(d.geometry().topLeft()));
+        const bool cabe = pantalla.right() - login.frameGeometry().right() - 8 >= d.width();
+        QCOMPARE(!d.geometry().intersects(login.frameGeometry()), cabe);
+        QVERIFY2(d.geometry().right() <= pantalla.right(), qPrintable(QString::number(d.width())));
+        const QString huellaEntera = QStringList(32, QStringLiteral("DD")).join(u':');
+        QCOMPARE(huellaEntera.size(), 95);
+        QVERIFY(d.ui->txtHuella->width() >= d.ui->txtHuella->fontMetrics().horizontalAdvance(huellaEntera));
+        for (int modo = 0; modo < d.ui->cbModo->count(); ++modo) {
+            d.ui->cbModo->setCurrentIndex(modo);
+            QVERIFY(!d.ui->lExplicacion->text().isEmpty());
+            QCOMPARE(d.ui->cbModo->itemData(modo, Qt::ToolTipRole).toString(), d.ui->lExplicacion->text());
+        }
+
+        struct Caso { QString huella; bool vale; };
+        const QString sha256 = QStringLiteral("AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:"
+                                              "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89");
+        const Caso casos[] = {{QStringLiteral("12:34:zz"), false},
+                              {QStringLiteral("AB:CD"), false},
+                              {sha256 + QStringLiteral(":00"), false},
+                              {sha256.left(94) + u'G', false},
+                              {QStringLiteral("ab cd"), false},
+                              {sha256, true},
+                              {QString(sha256).remove(u':').toLower(), true},
+                              {QStringLiteral("  ") + sha256.left(59) + QStringLiteral("  "), true}};
+        for (const Caso &c : casos)
+            QVERIFY2(TformSeguridad::huellaValida(c.huella) == c.vale, qPrintable(c.huella));
+
+        d.ui->cbModo->setCurrentIndex(int(TlsMode::Pinned));
+        d.ui->txtHuella->setText(QStringLiteral("12:34:zz"));
+        QString error;
+        Ayudas::alAbrirseModal([&](QWidget *m) { error = leerYCerrar(m).texto; });
+        d.ui->botones->button(QDialogButtonBox::Ok)->click();
+        QTRY_VERIFY(!error.isEmpty());
+        QCOMPARE(error, QStringLiteral("La huella SHA-256 no es válida: son 32 pares de cifras hexadecimales separados "
+                                       "por «:» (o 20, si es SHA-1)."));
+        QVERIFY(d.isVisible());
+        QCOMPARE(d.result(), int(QDialog::Rejected));
+        d.ui->txtHuella->setText(sha256);
+        QCOMPARE(d.valor().tls.fingerprint, sha256);
+        d.ui->cbModo->setCurrentIndex(int(TlsMode::Preferred));
+        QCOMPARE(d.valor().tls.fingerprint, QString());
+        d.ui->botones->button(QDialogButtonBox::Ok)->click();
+        QCOMPARE(d.result(), int(QDialog::Accepted));
     }
 
     // What can be found wrong before connecting stops the accept: the message names the
@@ -340,12 +401,11 @@ private slots:
     {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("error");
-        QTest::newRow("fichero de CA que no existe") << "ca" << "al cargar las autoridades de certificación: no se puede leer";
-        QTest::newRow("clave del cliente que no existe") << "clave" << "al cargar la clave del cliente: no se puede leer";
-        QTest::newRow("~/.my.cnf ilegible") << "mycnf" << "al leer ~/.my.cnf: ";
-        QTest::newRow("sin el programa ssh") << "sinssh" << "al abrir el túnel SSH: no se encuentra el programa ssh";
-        QTest::newRow("huella que no es un SHA-256") << "huella" << "al verificar el certificado del servidor: la huella debe ser";
-        QTest::newRow("carpeta del túnel que no es privada") << "carpeta" << "al abrir el túnel SSH: la carpeta ";
+        QTest::newRow("fichero de CA que no existe") << "ca" << "Al cargar las autoridades de certificación: no se puede leer";
+        QTest::newRow("clave del cliente que no existe") << "clave" << "Al cargar la clave del cliente: no se puede leer";
+        QTest::newRow("~/.my.cnf ilegible") << "mycnf" << "Al leer ~/.my.cnf: ";
+        QTest::newRow("sin el programa ssh") << "sinssh" << "Al abrir el túnel SSH: no se encuentra el programa ssh";
+        QTest::newRow("carpeta del túnel que no es privada") << "carpeta" << "Al abrir el túnel SSH: la carpeta ";
     }
     void entradasIncorrectas()
     {
@@ -374,10 +434,6 @@ private slots:
         if (caso == QLatin1String("sinssh")) {
             s.servidorSsh = QStringLiteral("tarvenix-bastion");
             qputenv("PATH", "/nonexistent");
-        }
-        if (caso == QLatin1String("huella")) {
-            s.modo = TlsMode::Pinned;
-            s.huella = QStringLiteral("AB:CD");
         }
         // The tunnel's folder is a link someone else could point elsewhere.
         QTemporaryDir otroRuntime;
@@ -530,7 +586,7 @@ private slots:
         auto conexion = connect(preguntas, &PreguntasSsh::preguntaMostrada, this, contestar);
         const QString rechazada = aceptar(d, cajas);
         QVERIFY2(pregunta.contains(QLatin1String("fingerprint is SHA256:")), qPrintable(pregunta + u'|' + rechazada));
-        QVERIFY2(rechazada.startsWith(QStringLiteral("al abrir el túnel SSH: Host key verification failed")),
+        QVERIFY2(rechazada.startsWith(QStringLiteral("Al abrir el túnel SSH: Host key verification failed")),
                  qPrintable(rechazada));
         QCOMPARE(Ayudas::leerBytes(ssh(QStringLiteral("conocidos-nuevo"))), QByteArray());
         QVERIFY(d && d->isVisible());
@@ -548,9 +604,9 @@ private slots:
         QTest::addColumn<QString>("servidorSsh");
         QTest::addColumn<QString>("error");
         QTest::newRow("el servidor rechaza la clave")
-            << "tarvenix-bastion-sin-clave" << "al abrir el túnel SSH: root@127.0.0.1: Permission denied (publickey)";
+            << "tarvenix-bastion-sin-clave" << "Al abrir el túnel SSH: root@127.0.0.1: Permission denied (publickey)";
         QTest::newRow("un salto que no contesta") << "tarvenix-tras-salto-mudo"
-                                                  << "al abrir el túnel SSH: ";
+                                                  << "Al abrir el túnel SSH: ";
     }
     void fallosDelTunel()
     {

@@ -10,6 +10,9 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QShowEvent>
 
 TformSeguridad::TformSeguridad(const ConexionSegura &valor, const QString &servidor, int puerto, QWidget *parent)
     : QDialog(parent), ui(new Ui::TformSeguridad), m_servidor(servidor), m_puerto(puerto)
@@ -18,11 +21,17 @@ TformSeguridad::TformSeguridad(const ConexionSegura &valor, const QString &servi
     setObjectName(QStringLiteral("formSeguridad"));
     ui->botones->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Aceptar"));
     ui->botones->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancelar"));
-    connect(ui->botones, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(ui->botones, &QDialogButtonBox::accepted, this, Mensajes::manejador(this, &TformSeguridad::aceptar));
     connect(ui->botones, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    // The modes are listed in the order of TlsMode.
+    // The modes are listed in the order of TlsMode; each says what it does.
+    for (int modo = 0; modo < ui->cbModo->count(); ++modo)
+        ui->cbModo->setItemData(modo, explicacion(TlsMode(modo)), Qt::ToolTipRole);
     ui->cbModo->setCurrentIndex(int(valor.tls.mode));
+    // A SHA-256 fingerprint is 95 characters with its colons: all of them show.
+    const QString muestra = QStringList(32, QStringLiteral("DD")).join(u':');
+    ui->txtHuella->setMinimumWidth(ui->txtHuella->fontMetrics().horizontalAdvance(muestra) + 16);
+    ui->cbModo->setFocus();
     ui->txtCA->setText(valor.tls.caFile);
     ui->txtHuella->setText(valor.tls.fingerprint);
     ui->txtCertificado->setText(valor.tls.certFile);
@@ -58,7 +67,9 @@ ConexionSegura TformSeguridad::valor() const
     ConexionSegura v;
     v.tls.mode = TlsMode(std::clamp(ui->cbModo->currentIndex(), 0, int(TlsMode::Pinned)));
     v.tls.caFile = ui->txtCA->text().trimmed();
-    v.tls.fingerprint = ui->txtHuella->text().trimmed();
+    // The fingerprint belongs to its mode: another mode keeps none in the settings.
+    if (v.tls.mode == TlsMode::Pinned)
+        v.tls.fingerprint = ui->txtHuella->text().trimmed();
     v.tls.certFile = ui->txtCertificado->text().trimmed();
     v.tls.keyFile = ui->txtClave->text().trimmed();
     v.tls.keyPassphrase = ui->txtFrase->text();
@@ -69,9 +80,72 @@ ConexionSegura TformSeguridad::valor() const
     return v;
 }
 
+QString TformSeguridad::explicacion(TlsMode modo)
+{
+    switch (modo) {
+    case TlsMode::Off:
+        return QStringLiteral("La conexión no se cifra, aunque el servidor lo admita.");
+    case TlsMode::Preferred:
+        return QStringLiteral("Se cifra si el servidor lo ofrece; si no, se conecta sin cifrar. No comprueba "
+                              "quién es el servidor.");
+    case TlsMode::Required:
+        return QStringLiteral("Se cifra o no se conecta. No comprueba quién es el servidor.");
+    case TlsMode::VerifyServer:
+        return QStringLiteral("Se cifra y el certificado del servidor debe estar firmado por una de las autoridades "
+                              "y llevar su nombre.");
+    case TlsMode::Pinned:
+        return QStringLiteral("Se cifra y el certificado del servidor debe ser el de esta huella (sirve para "
+                              "certificados propios).");
+    }
+    return {};
+}
+
+bool TformSeguridad::huellaValida(const QString &huella)
+{
+    static const QRegularExpression forma(QStringLiteral("^[0-9A-Fa-f]{2}(:?[0-9A-Fa-f]{2})*$"));
+    const QString texto = huella.trimmed();
+    const qsizetype digitos = TlsProbe::normalized(texto).size();
+    return forma.match(texto).hasMatch() && (digitos == 64 || digitos == 40);
+}
+
+void TformSeguridad::aceptar()
+{
+    if (TlsMode(ui->cbModo->currentIndex()) == TlsMode::Pinned && !huellaValida(ui->txtHuella->text())) {
+        ui->txtHuella->setFocus();
+        Mensajes::mostrarError(QStringLiteral("La huella SHA-256 no es válida: son 32 pares de cifras hexadecimales "
+                                              "separados por «:» (o 20, si es SHA-1)."));
+        return;
+    }
+    accept();
+}
+
+void TformSeguridad::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Beside the login window rather than over it, where the screen has room.
+    QWidget *padre = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!padre || event->spontaneous())
+        return;
+    const QRect pantalla = padre->screen() ? padre->screen()->availableGeometry() : QRect();
+    const QRect marco = padre->frameGeometry();
+    // This window's frame is not drawn yet: the login window's tells how wide one is.
+    const int ancho = width() + (marco.width() - padre->width());
+    QPoint sitio(marco.right() + 8, marco.top());
+    if (sitio.x() + ancho > pantalla.right() + 1)
+        sitio.setX(marco.left() - 8 - ancho);
+    // No room on either side: against the screen's edge farther from the login window.
+    if (sitio.x() < pantalla.left()) {
+        const bool derecha = pantalla.right() - marco.right() >= marco.left() - pantalla.left();
+        sitio.setX(derecha ? std::max(pantalla.left(), pantalla.right() + 1 - ancho) : pantalla.left());
+    }
+    sitio.setY(std::clamp(sitio.y(), pantalla.top(), std::max(pantalla.top(), pantalla.bottom() - height())));
+    move(sitio);
+}
+
 void TformSeguridad::modoCambiado()
 {
     const auto modo = TlsMode(ui->cbModo->currentIndex());
+    ui->lExplicacion->setText(explicacion(modo));
     const bool cifrado = modo != TlsMode::Off;
     for (QWidget *w : {static_cast<QWidget *>(ui->lCA), static_cast<QWidget *>(ui->txtCA), static_cast<QWidget *>(ui->bCA)})
         w->setEnabled(modo == TlsMode::VerifyServer);

@@ -29,7 +29,16 @@ public:
 
     void bObtenerHuellaClick();
 
+    // What each mode does, shown under the list and as its items' tips.
+    static QString explicacion(TlsMode modo);
+    // 32 (SHA-256) or 20 (SHA-1) pairs of hex digits, with or without ':' between them.
+    static bool huellaValida(const QString &huella);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void aceptar();
     void modoCambiado();
     void elegirFichero(class QLineEdit *caja, const QString &titulo);
     void mostrarFichero();
