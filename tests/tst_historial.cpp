@@ -359,7 +359,7 @@ private slots:
             QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("durante_el_bloqueo_%1").arg(i));
         }
         QTRY_COMPARE_WITH_TIMEOUT(p.ventana->panel(0),
-                                  QStringLiteral("El historial no se pudo guardar: otro programa lo tiene bloqueado"), 15000);
+                                  QStringLiteral("El historial no se pudo guardar: otro programa lo tiene bloqueado."), 15000);
         sqlite3_exec(otro, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(otro);
         QCOMPARE(ejecutar(QStringLiteral("SELECT 'tras_el_bloqueo' AS a")), QStringList());

@@ -7,6 +7,7 @@
 #include "platform/db/odbc/OdbcConnection.h"
 
 #include <QScopeGuard>
+#include <QSet>
 #include <QSysInfo>
 
 #include <signal.h>
@@ -310,6 +311,29 @@ private slots:
         QCOMPARE(d->ui->txtUsuario->text(), QStringLiteral("ana"));
         QLineEdit *clave = d->ui->txtContrasena;
         QCOMPARE(QChar(clave->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, clave)), QChar(u'*'));
+
+        // Tab goes round the dialog through the checked kind only; the arrows change it.
+        const auto porTab = [&] {
+            QSet<QWidget *> vistos;
+            for (int i = 0; i < 40; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                vistos.insert(QApplication::focusWidget());
+            }
+            return vistos;
+        };
+        d->ui->opNativoMySQL->setChecked(true);
+        d->ui->txtUsuario->setFocus();
+        QSet<QWidget *> vistos = porTab();
+        QVERIFY(vistos.contains(d->ui->opNativoMySQL));
+        QVERIFY(!vistos.contains(d->ui->opNativoOracle));
+        QVERIFY(!vistos.contains(d->ui->opODBC));
+        d->ui->opNativoMySQL->setFocus();
+        QTest::keyClick(d->ui->opNativoMySQL, Qt::Key_Down);
+        QVERIFY(d->ui->opODBC->isChecked());
+        d->ui->txtUsuario->setFocus();
+        vistos = porTab();
+        QVERIFY(vistos.contains(d->ui->opODBC));
+        QVERIFY(!vistos.contains(d->ui->opNativoMySQL));
         d->close();
     }
 

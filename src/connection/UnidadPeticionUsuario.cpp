@@ -55,12 +55,19 @@ TformIncioSesion::TformIncioSesion(QWidget *parent)
     ui->txtPuerto->hide();
 
     using Mensajes::manejador;
+    // Tab reaches the kind that is checked, not the first one; the arrows move among them.
+    const auto soloLaMarcadaConTab = [this] {
+        for (QRadioButton *boton : {ui->opNativoOracle, ui->opNativoMySQL, ui->opODBC})
+            boton->setFocusPolicy(boton->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    };
     for (QRadioButton *boton : {ui->opNativoOracle, ui->opNativoMySQL, ui->opODBC}) {
-        connect(boton, &QRadioButton::toggled, this, [this](bool marcado) {
+        connect(boton, &QRadioButton::toggled, this, [this, soloLaMarcadaConTab](bool marcado) {
+            soloLaMarcadaConTab();
             if (marcado)
                 Mensajes::proteger([this] { opNativoOracleClick(); });
         });
     }
+    soloLaMarcadaConTab();
     // Only what the user types or picks runs the change handler.
     for (QComboBox *caja : {ui->txtODBC, ui->txtServicio}) {
         connect(caja->lineEdit(), &QLineEdit::textEdited, this, manejador(this, &TformIncioSesion::txtODBCChange));

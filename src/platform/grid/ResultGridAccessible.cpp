@@ -295,48 +295,33 @@ int ResultGridAccessible::selectedColumnCount() const { return static_cast<int>(
 
 int ResultGridAccessible::selectedRowCount() const { return static_cast<int>(selectedRows().size()); }
 
-bool ResultGridAccessible::selectRow(int row)
+bool ResultGridAccessible::marcarLinea(Qt::Orientation orientation, int line, QItemSelectionModel::SelectionFlag command)
 {
-    if (row < 0 || row >= rowCount() || columnCount() == 0 || !grid()->selectionModel())
+    const bool column = orientation == Qt::Horizontal;
+    const int count = column ? columnCount() : rowCount();
+    const int across = column ? rowCount() : columnCount();
+    if (line < 0 || line >= count || across == 0 || !grid()->selectionModel())
         return false;
-    const QModelIndex first = grid()->model()->index(row, 0, grid()->rootIndex());
-    grid()->selectionModel()->select(
-        QItemSelection(first, grid()->model()->index(row, columnCount() - 1, grid()->rootIndex())),
-        QItemSelectionModel::Select);
+    const QAbstractItemModel *model = grid()->model();
+    const QModelIndex first = column ? model->index(0, line, grid()->rootIndex()) : model->index(line, 0, grid()->rootIndex());
+    const QModelIndex last = column ? model->index(across - 1, line, grid()->rootIndex())
+                                    : model->index(line, across - 1, grid()->rootIndex());
+    grid()->selectionModel()->select(QItemSelection(first, last), command);
     return true;
 }
+
+bool ResultGridAccessible::selectRow(int row) { return marcarLinea(Qt::Vertical, row, QItemSelectionModel::Select); }
 
 bool ResultGridAccessible::selectColumn(int column)
 {
-    if (column < 0 || column >= columnCount() || rowCount() == 0 || !grid()->selectionModel())
-        return false;
-    const QModelIndex first = grid()->model()->index(0, column, grid()->rootIndex());
-    grid()->selectionModel()->select(
-        QItemSelection(first, grid()->model()->index(rowCount() - 1, column, grid()->rootIndex())),
-        QItemSelectionModel::Select);
-    return true;
+    return marcarLinea(Qt::Horizontal, column, QItemSelectionModel::Select);
 }
 
-bool ResultGridAccessible::unselectRow(int row)
-{
-    if (row < 0 || row >= rowCount() || columnCount() == 0 || !grid()->selectionModel())
-        return false;
-    grid()->selectionModel()->select(
-        QItemSelection(grid()->model()->index(row, 0, grid()->rootIndex()),
-                       grid()->model()->index(row, columnCount() - 1, grid()->rootIndex())),
-        QItemSelectionModel::Deselect);
-    return true;
-}
+bool ResultGridAccessible::unselectRow(int row) { return marcarLinea(Qt::Vertical, row, QItemSelectionModel::Deselect); }
 
 bool ResultGridAccessible::unselectColumn(int column)
 {
-    if (column < 0 || column >= columnCount() || rowCount() == 0 || !grid()->selectionModel())
-        return false;
-    grid()->selectionModel()->select(
-        QItemSelection(grid()->model()->index(0, column, grid()->rootIndex()),
-                       grid()->model()->index(rowCount() - 1, column, grid()->rootIndex())),
-        QItemSelectionModel::Deselect);
-    return true;
+    return marcarLinea(Qt::Horizontal, column, QItemSelectionModel::Deselect);
 }
 
 void ResultGridAccessible::modelChange(QAccessibleTableModelChangeEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <QPointer>
 
 class QModelIndex;
@@ -59,6 +60,8 @@ public:
 private:
     ResultGrid *grid() const;
     void forgetCells();
+    // Selects or deselects a whole row (Vertical) or column (Horizontal).
+    bool marcarLinea(Qt::Orientation orientation, int line, QItemSelectionModel::SelectionFlag command);
 
     mutable QHash<QPair<int, int>, QAccessible::Id> m_cells;
 };
