@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Reads an exported result back with standard tools and prints it as JSON rows.
 
-    leer_exportacion.py FICHERO coma|puntoycoma|xlsx
+    leer_exportacion.py FICHERO coma|puntoycoma|coma-bom|puntoycoma-bom|xlsx|xlsx-anchos
 
 CSV goes through Python's csv module; a workbook is unzipped and its sheet read as XML.
 Numbers come back as the text Excel would show for them; dates as their serial number.
+The -bom forms require the UTF-8 byte-order mark and read past it; the others read
+it as part of the first field. xlsx-anchos prints each column's width, in characters.
 """
 import csv
 import json
@@ -24,9 +26,23 @@ def texto(t):
     return re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), t or "")
 
 
-def leer_csv(ruta, separador):
-    with open(ruta, newline="", encoding="utf-8") as f:
+def leer_csv(ruta, separador, bom):
+    with open(ruta, "rb") as f:
+        if (f.read(3) == b"\xef\xbb\xbf") != bom:
+            sys.exit("la marca de orden de bytes no es la esperada")
+    with open(ruta, newline="", encoding="utf-8-sig" if bom else "utf-8") as f:
         return [fila for fila in csv.reader(f, delimiter=separador, strict=True)]
+
+
+def anchos_xlsx(ruta):
+    with zipfile.ZipFile(ruta) as libro:
+        hoja = ET.fromstring(libro.read("xl/worksheets/sheet1.xml"))
+        anchos = []
+        cols = hoja.find("m:cols", NS)
+        for col in (cols.findall("m:col", NS) if cols is not None else []):
+            for _ in range(int(col.get("min")), int(col.get("max")) + 1):
+                anchos.append(float(col.get("width")))
+        return anchos
 
 
 def columna(referencia):
@@ -67,8 +83,11 @@ def main():
     ruta, forma = sys.argv[1], sys.argv[2]
     if forma == "xlsx":
         filas = leer_xlsx(ruta)
+    elif forma == "xlsx-anchos":
+        filas = anchos_xlsx(ruta)
     else:
-        filas = leer_csv(ruta, "," if forma == "coma" else ";")
+        bom = forma.endswith("-bom")
+        filas = leer_csv(ruta, "," if forma.startswith("coma") else ";", bom)
     json.dump(filas, sys.stdout, ensure_ascii=False)
 
 

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDirIterator>
+#include <QCheckBox>
 #include <QFileDialog>
 #include "query/Exportacion.h"
 
@@ -41,13 +42,14 @@ bool mostrarColumnas(const QString &sql)
 
 // Answers the export dialog with a path and a format, yes to replacing a file that is
 // there, and collects the other boxes shown after.
-QStringList exportar(const QString &ruta, const QString &filtro, bool esperar = true)
+QStringList exportar(const QString &ruta, const QString &filtro, bool esperar = true, bool bom = false)
 {
-    Ayudas::alAbrirseModal([ruta, filtro](QWidget *modal) {
+    Ayudas::alAbrirseModal([ruta, filtro, bom](QWidget *modal) {
         auto *dialogo = qobject_cast<QFileDialog *>(modal);
         QVERIFY(dialogo);
         dialogo->selectNameFilter(filtro);
         emit dialogo->filterSelected(filtro);
+        dialogo->findChild<QCheckBox *>(QStringLiteral("opBom"))->setChecked(bom);
         dialogo->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(ruta);
         static_cast<QDialog *>(dialogo)->accept();
     });
@@ -107,7 +109,6 @@ class PruebaExportacion : public QObject
 private slots:
     void initTestCase()
     {
-        prepararAplicacion(*qApp);
         auto directa = sesionDirecta();
         sql(*directa, QStringLiteral(
                           "DROP TABLE IF EXISTS exportar;"
@@ -125,20 +126,22 @@ private slots:
     {
         QTest::addColumn<QString>("filtro");
         QTest::addColumn<QString>("forma");
-        QTest::newRow("comas") << kComa << "coma";
-        QTest::newRow("punto y coma") << kPuntoYComa << "puntoycoma";
+        QTest::addColumn<bool>("bom");
+        QTest::newRow("comas") << kComa << "coma" << false;
+        QTest::newRow("punto y coma con BOM") << kPuntoYComa << "puntoycoma-bom" << true;
     }
     void csv()
     {
         QFETCH(QString, filtro);
         QFETCH(QString, forma);
+        QFETCH(bool, bom);
         Programa p;
         QCOMPARE(conectar(), QString());
         QVERIFY(mostrarColumnas(QStringLiteral("SELECT id, texto, importe, fecha, momento FROM exportar ORDER BY id")));
         const QString carpeta = m_dir.filePath(forma);
         QVERIFY(QDir().mkpath(carpeta));
         const QString ruta = carpeta + QStringLiteral("/resultado");
-        QCOMPARE(exportar(ruta, filtro), QStringList());
+        QCOMPARE(exportar(ruta, filtro, true, bom), QStringList());
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Exportados 5 registros"));
         QCOMPARE(ficheros(carpeta), QStringList{QStringLiteral("resultado.csv")});
         const QJsonArray filas = leer(ruta + QStringLiteral(".csv"), forma);
@@ -151,12 +154,53 @@ private slots:
         QCOMPARE(fila(filas, 5), (QStringList{"5", QString(10485760, u'x'), "1234567890.12", "", ""}));
     }
 
+    // The first time the dialog offers ";" (the decimal separator is a comma here) and the
+    // byte-order mark; then what was chosen last.
+    void opcionesRecordadas()
+    {
+        QFile::remove(rutaFicheroIni());
+        Programa p;
+        QCOMPARE(conectar(), QString());
+        QVERIFY(mostrarColumnas(QStringLiteral("SELECT id FROM exportar ORDER BY id")));
+        const auto ofrecido = [] {
+            QString filtro;
+            bool bom = false;
+            bool bomActivo = false;
+            Ayudas::alAbrirseModal([&](QWidget *modal) {
+                auto *dialogo = qobject_cast<QFileDialog *>(modal);
+                if (!dialogo) {
+                    filtro = modal->metaObject()->className() + (QStringLiteral(": ") + leerYCerrar(modal).texto);
+                    return;
+                }
+                filtro = dialogo->selectedNameFilter();
+                auto *opcion = dialogo->findChild<QCheckBox *>(QStringLiteral("opBom"));
+                bom = opcion && opcion->isChecked();
+                bomActivo = opcion && opcion->isEnabled();
+                dialogo->reject();
+            });
+            formMenuPrincipal->accion(QStringLiteral("actExportar"))->trigger();
+            return std::tuple{filtro, bom, bomActivo};
+        };
+        QCOMPARE(ofrecido(), std::tuple(kPuntoYComa, true, true));
+        const QString carpeta = m_dir.filePath(QStringLiteral("recordadas"));
+        QVERIFY(QDir().mkpath(carpeta));
+        QCOMPARE(exportar(carpeta + QStringLiteral("/a.csv"), kComa, true, false), QStringList());
+        QCOMPARE(ofrecido(), std::tuple(kComa, false, true));
+        QCOMPARE(exportar(carpeta + QStringLiteral("/b.xlsx"), kExcel, true, true), QStringList());
+        // The panel said "Exportados" already: the workbook is awaited by its file.
+        QTRY_VERIFY(QFile::exists(carpeta + QStringLiteral("/b.xlsx")));
+        QTest::qWait(200);
+        QCOMPARE(ofrecido(), std::tuple(kExcel, true, false));
+    }
+
     // Numbers and dates are typed cells; text is text, cut at what an Excel cell holds.
     void excel()
     {
         Programa p;
         QCOMPARE(conectar(), QString());
         QVERIFY(mostrarColumnas(QStringLiteral("SELECT id, texto, importe, fecha, momento FROM exportar ORDER BY id")));
+        // The widths come from the rows in when the export starts: all of them, here.
+        QVERIFY(esperarLibre());
         const QString carpeta = m_dir.filePath(QStringLiteral("excel"));
         QVERIFY(QDir().mkpath(carpeta));
         const QString ruta = carpeta + QStringLiteral("/libro.xlsx");
@@ -165,6 +209,14 @@ private slots:
         const QJsonArray filas = leer(ruta, QStringLiteral("xlsx"));
         QCOMPARE(filas.size(), 6);
         QCOMPARE(fila(filas, 0), (QStringList{"id", "texto", "importe", "fecha", "momento"}));
+        // Each column as wide as its title, its dates' whole format and its longest value
+        // (a long text stops at 60), plus a margin of two; Excel rounds to its pixels.
+        const QJsonArray anchos = leer(ruta, QStringLiteral("xlsx-anchos"));
+        const double esperados[] = {3 + 2, 60 + 2, 13 + 2, 10 + 2, 19 + 2};
+        QCOMPARE(anchos.size(), 5);
+        for (int c = 0; c < 5; ++c)
+            QVERIFY2(anchos[c].toDouble() >= esperados[c] && anchos[c].toDouble() < esperados[c] + 1,
+                     qPrintable(QStringLiteral("%1: %2").arg(c).arg(anchos[c].toDouble())));
         // 2024-02-29 is day 45351 counted from 1899-12-30; 13:45:10 a fraction of it.
         const QStringList primera = fila(filas, 1);
         QCOMPARE(primera.mid(0, 4), (QStringList{"n:1", "línea 1\nlínea 2\r\nfin", "n:12.5", "n:45351"}));
@@ -334,5 +386,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(PruebaExportacion)
+// The program's own application object: the Spanish locale it sets up is part of what is tested.
+int main(int argc, char *argv[])
+{
+    Aplicacion app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    PruebaExportacion prueba;
+    return QTest::qExec(&prueba, argc, argv);
+}
 #include "tst_exportacion.moc"

@@ -1,22 +1,29 @@
 #include "Exportacion.h"
 
 #include "platform/Error.h"
+#include "platform/Registro.h"
 #include "platform/SafeFile.h"
 #include "platform/db/Query.h"
 #include "platform/db/RowStore.h"
+#include "mensajes/Mensajes.h"
+#include "settings/UnidadProcedimientos.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLocale>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -29,6 +36,7 @@ struct Exportacion::Estado
     QVector<Field> campos;
     QString ruta;
     Formato formato = Formato::CsvComa;
+    bool bom = false;
     // Lock rule: fin and motivo are read and written under cerrojo.
     std::mutex cerrojo;
     std::condition_variable avisos;
@@ -160,6 +168,50 @@ bool fechaHora(QByteArrayView texto, FieldKind tipo, lxw_datetime &valor)
     return true;
 }
 
+// Excel column widths, in characters: each column's title, the whole format of its dates,
+// and its longest value among the rows in when the export starts (a workbook written a
+// row at a time takes its widths before the first row).
+std::vector<double> anchosExcel(const RowStore &filas, const QVector<Field> &campos)
+{
+    constexpr int kFilasMiradas = 1000;
+    constexpr double kMasAncha = 60;
+    std::vector<double> anchos(size_t(campos.size()));
+    for (int c = 0; c < campos.size(); ++c) {
+        double ancho = campos[c].name.size() + 1; // the title is bold
+        switch (campos[c].kind) {
+        case FieldKind::Date:
+            ancho = std::max(ancho, 10.0);
+            break;
+        case FieldKind::DateTime:
+            ancho = std::max(ancho, 19.0);
+            break;
+        case FieldKind::Time:
+            ancho = std::max(ancho, 8.0);
+            break;
+        default:
+            break;
+        }
+        anchos[size_t(c)] = ancho;
+    }
+    RowStore::Reader lector(filas);
+    for (int fila = 0; fila < kFilasMiradas && lector.next(); ++fila) {
+        for (int c = 0; c < campos.size(); ++c) {
+            const RowStore::Cell &celda = lector[c];
+            if (celda.null)
+                continue;
+            // Characters, not bytes: the continuation bytes of UTF-8 do not count.
+            const double caracteres = double(std::count_if(celda.bytes.begin(), celda.bytes.end(),
+                                                           [](char b) { return (b & 0xC0) != 0x80; }));
+            anchos[size_t(c)] = std::max(anchos[size_t(c)], std::min(caracteres, kMasAncha));
+        }
+    }
+    for (double &ancho : anchos)
+        ancho = std::min(ancho, kMasAncha) + 2;
+    return anchos;
+}
+
+const QString kSeccionExportar = QStringLiteral("Exportar");
+
 } // namespace
 
 Exportacion *Exportacion::pedirYEmpezar(QWidget *ventana, Query *consulta)
@@ -167,24 +219,48 @@ Exportacion *Exportacion::pedirYEmpezar(QWidget *ventana, Query *consulta)
     const QString csvComa = QStringLiteral("CSV separado por comas (*.csv)");
     const QString csvPuntoYComa = QStringLiteral("CSV separado por punto y coma (*.csv)");
     const QString excel = QStringLiteral("Libro de Excel (*.xlsx)");
+    const QString porDefecto = QLocale::system().decimalPoint() == QLatin1String(",") ? csvPuntoYComa : csvComa;
+    QString recordado = porDefecto;
+    bool conBom = true;
+    Mensajes::proteger([&] {
+        recordado = leerIniCadena(kSeccionExportar, QStringLiteral("Formato"), porDefecto);
+        conBom = leerIniBool(kSeccionExportar, QStringLiteral("BOM"), true);
+    });
     QFileDialog dialogo(ventana);
     dialogo.setObjectName(QStringLiteral("dlExportar"));
     dialogo.setOption(QFileDialog::DontUseNativeDialog);
     dialogo.setWindowTitle(QStringLiteral("Exportar resultado..."));
     dialogo.setAcceptMode(QFileDialog::AcceptSave);
     dialogo.setNameFilters({csvComa, csvPuntoYComa, excel});
-    dialogo.setDefaultSuffix(QStringLiteral("csv"));
-    QObject::connect(&dialogo, &QFileDialog::filterSelected, &dialogo, [&](const QString &filtro) {
+    auto *bom = new QCheckBox(QStringLiteral("Con &marca de orden de bytes (BOM): las hojas de cálculo leen bien los acentos"),
+                              &dialogo);
+    bom->setObjectName(QStringLiteral("opBom"));
+    bom->setChecked(conBom);
+    if (auto *rejilla = qobject_cast<QGridLayout *>(dialogo.layout()))
+        rejilla->addWidget(bom, rejilla->rowCount(), 0, 1, rejilla->columnCount());
+    const auto alElegirFiltro = [&](const QString &filtro) {
         dialogo.setDefaultSuffix(filtro == excel ? QStringLiteral("xlsx") : QStringLiteral("csv"));
-    });
+        bom->setEnabled(filtro != excel);
+    };
+    QObject::connect(&dialogo, &QFileDialog::filterSelected, &dialogo, alElegirFiltro);
+    const QString inicial = QStringList{csvComa, csvPuntoYComa, excel}.contains(recordado) ? recordado : porDefecto;
+    dialogo.selectNameFilter(inicial);
+    alElegirFiltro(inicial);
     if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
         return nullptr;
     const QString filtro = dialogo.selectedNameFilter();
+    // Remembered for the next export; a settings file that cannot be written does not stop this one.
+    try {
+        escribirIniCadena(kSeccionExportar, QStringLiteral("Formato"), filtro);
+        escribirIniBool(kSeccionExportar, QStringLiteral("BOM"), bom->isChecked());
+    } catch (const Error &e) {
+        qCWarning(lcFicheros).noquote() << "No se recordó el formato de exportación:" << e.message();
+    }
     const Formato delFiltro = filtro == excel ? Formato::Xlsx
                               : filtro == csvPuntoYComa ? Formato::CsvPuntoYComa
                                                        : Formato::CsvComa;
     const QString ruta = dialogo.selectedFiles().constFirst();
-    return new Exportacion(consulta, ruta, formatoPara(ruta, delFiltro), ventana);
+    return new Exportacion(consulta, ruta, formatoPara(ruta, delFiltro), ventana, bom->isChecked());
 }
 
 Exportacion::Formato Exportacion::formatoPara(const QString &ruta, Formato delFiltro)
@@ -197,9 +273,10 @@ Exportacion::Formato Exportacion::formatoPara(const QString &ruta, Formato delFi
     return delFiltro;
 }
 
-Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, QObject *parent)
+Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, QObject *parent, bool bom)
     : QObject(parent), m_estado(std::make_shared<Estado>())
 {
+    m_estado->bom = bom;
     m_estado->filas = consulta->store();
     m_estado->campos.reserve(consulta->fieldCount());
     for (int c = 0; c < consulta->fieldCount(); ++c)
@@ -258,6 +335,8 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
                     fichero.write(bloque);
                     bloque.truncate(0);
                 };
+                if (estado->bom)
+                    bloque.append("\xEF\xBB\xBF");
                 for (int c = 0; c < columnas; ++c) {
                     if (c > 0)
                         bloque.append(separador);
@@ -299,6 +378,9 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
                 if (!libro)
                     throw FileError(QStringLiteral("Cannot create file %1").arg(ruta));
                 lxw_worksheet *hoja = workbook_add_worksheet(libro, "Resultado");
+                const std::vector<double> anchos = anchosExcel(*estado->filas, estado->campos);
+                for (int c = 0; c < columnas; ++c)
+                    worksheet_set_column(hoja, lxw_col_t(c), lxw_col_t(c), anchos[size_t(c)], nullptr);
                 lxw_format *negrita = workbook_add_format(libro);
                 format_set_bold(negrita);
                 lxw_format *fecha = workbook_add_format(libro);

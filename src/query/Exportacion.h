@@ -11,7 +11,8 @@ class Query;
 class QWidget;
 
 // Writes the whole current result of a query to a CSV file (RFC 4180, UTF-8, with a
-// header row) or to an Excel workbook, on a thread of its own that reads the row
+// header row, optionally after a byte-order mark so spreadsheets read it as UTF-8) or
+// to an Excel workbook whose columns are as wide as their titles and first rows, on a thread of its own that reads the row
 // store as it fills. The file appears only when it is complete: it is written aside
 // and renamed. A statement that fails, is cancelled or replaced before its last row
 // fails the export too; a cancelled or failed export leaves the old file as it was
@@ -23,12 +24,15 @@ class Exportacion : public QObject
 public:
     enum class Formato { CsvComa, CsvPuntoYComa, Xlsx };
 
-    // Asks where and how to save, then starts; null when the user gives up.
+    // Asks where and how to save, then starts; null when the user gives up. The format
+    // and the byte-order mark chosen are remembered; the first time, the separator is ";"
+    // where the decimal separator is a comma (as spreadsheets there expect).
     static Exportacion *pedirYEmpezar(QWidget *ventana, Query *consulta);
     // The format a name asks for: its extension, else the filter chosen.
     static Formato formatoPara(const QString &ruta, Formato delFiltro);
 
-    Exportacion(Query *consulta, const QString &ruta, Formato formato, QObject *parent = nullptr);
+    // bom: a CSV file begins with the UTF-8 byte-order mark.
+    Exportacion(Query *consulta, const QString &ruta, Formato formato, QObject *parent = nullptr, bool bom = false);
     ~Exportacion() override;
 
     void cancelar();
