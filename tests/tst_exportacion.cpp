@@ -386,12 +386,5 @@ private slots:
     }
 };
 
-// The program's own application object: the Spanish locale it sets up is part of what is tested.
-int main(int argc, char *argv[])
-{
-    Aplicacion app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    PruebaExportacion prueba;
-    return QTest::qExec(&prueba, argc, argv);
-}
+TARVENIX_TEST_MAIN(PruebaExportacion)
 #include "tst_exportacion.moc"

@@ -849,12 +849,5 @@ private slots:
     }
 };
 
-// The program's own application object: the locale it sets up is part of what is tested.
-int main(int argc, char *argv[])
-{
-    Aplicacion app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    PruebaVentanaPrincipal prueba;
-    return QTest::qExec(&prueba, argc, argv);
-}
+TARVENIX_TEST_MAIN(PruebaVentanaPrincipal)
 #include "tst_ventana_principal.moc"

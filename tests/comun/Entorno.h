@@ -288,3 +288,14 @@ inline QVector<HistoryEntry> buscarEn(HistoryStore *almacen, const QString &pala
     QObject::disconnect(enlace);
     return hallado;
 }
+
+// A test's main under the program's own application object, as QTEST_MAIN builds a plain
+// one: the Spanish locale and translations it sets up are then part of what is tested.
+#define TARVENIX_TEST_MAIN(Prueba)                                                                                     \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        Aplicacion app(argc, argv);                                                                                    \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                       \
+        Prueba prueba;                                                                                                 \
+        return QTest::qExec(&prueba, argc, argv);                                                                      \
+    }
