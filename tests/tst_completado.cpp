@@ -13,6 +13,7 @@
 #include "query/Completado.h"
 #include "settings/UnidadProcedimientos.h"
 
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -94,6 +95,7 @@ private slots:
                  "CREATE OR REPLACE TABLE `año_c` (`mes_año` INT)",
                  "CREATE OR REPLACE TABLE t_nombre_de_sesenta_y_cuatro_letras_para_ver_que_cabe_entero_xyz (largo_c INT)",
                  "CREATE OR REPLACE TABLE `order_c` (`select` INT, `group` INT)",
+                 "CREATE OR REPLACE TABLE xilofono_c (nota INT)",
                  "DROP TABLE IF EXISTS nueva_ddl_c",
                  "CREATE DATABASE IF NOT EXISTS tarvenix_otra_c",
                  "CREATE OR REPLACE TABLE tarvenix_otra_c.remota_c (col_remota INT)"})
@@ -245,6 +247,80 @@ private slots:
         QTest::keyClick(p.ventana->txtSQL(), Qt::Key_Escape);
         QVERIFY(!p.ventana->txtSQL()->isListActive());
         QCOMPARE(p.ventana->txtSQL()->text(), QStringLiteral("SELECT p. FROM pedidos_c p"));
+    }
+
+    // Ctrl+Espacio with nothing or one letter typed: the names first, then the keywords;
+    // where nothing starts so, a tip at the caret says it instead of silence.
+    void forzadoConPocoEscrito()
+    {
+        Programa p;
+        mostrarVentana(p);
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        const auto esPalabraClave = [](const QString &nombre) { return nombre == nombre.toUpper(); };
+
+        for (const char *conCursor : {"|", "SELECT |", "SELECT * FROM |"}) {
+            const QStringList lista = ofrecidos(QString::fromUtf8(conCursor));
+            const auto primeraClave = std::find_if(lista.cbegin(), lista.cend(), esPalabraClave);
+            QVERIFY2(lista.contains(QStringLiteral("pedidos_c")) && lista.contains(QStringLiteral("SELECT")), conCursor);
+            QVERIFY2(std::none_of(primeraClave, lista.cend(), [&](const QString &n) { return !esPalabraClave(n); }), conCursor);
+        }
+        const QStringList conX = ofrecidos(QStringLiteral("SELECT x|"));
+        QVERIFY2(conX.contains(QStringLiteral("xilofono_c")) && conX.contains(QStringLiteral("XOR")), qPrintable(conX.join(u',')));
+        QCOMPARE(ofrecidos(QStringLiteral("SELECT * FROM pedidos_c WHERE i|")).first(), QStringLiteral("id_pedido"));
+
+        const struct
+        {
+            const char *conCursor;
+            const char *aviso;
+        } nada[] = {{"SELECT q|", "Ningún nombre ni palabra clave empieza por «q»."},
+                    {"SELECT qzw| FROM pedidos_c", "Ningún nombre ni palabra clave empieza por «qzw»."},
+                    {"SELECT zz.| FROM pedidos_c", "No se conoce nada dentro de «zz»."},
+                    {"SELECT p.q| FROM pedidos_c p", "Nada dentro de «p» empieza por «q»."}};
+        for (const auto &caso : nada) {
+            QSignalSpy avisos(completado(), &Completado::nadaQueOfrecer);
+            QCOMPARE(ofrecidos(QString::fromUtf8(caso.conCursor), false, 3000), QStringList());
+            QVERIFY2(avisos.size() == 1 || avisos.wait(5000), caso.conCursor);
+            QCOMPARE(avisos.constLast().constFirst().toString(), QString::fromUtf8(caso.aviso));
+            QVERIFY(p.ventana->txtSQL()->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE));
+            // The next key takes the tip away.
+            QTest::keyClick(p.ventana->txtSQL(), Qt::Key_A);
+            QVERIFY(!p.ventana->txtSQL()->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE));
+        }
+    }
+
+    // An underscore in a name shows in the list, selected or not, at the editor's font
+    // and at a large one: the rows leave room below the text.
+    void laListaMuestraLosGuiones()
+    {
+        Programa p;
+        mostrarVentana(p);
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        QVERIFY(!ofrecidos(QStringLiteral("SELECT p.| FROM pedidos_c p")).isEmpty());
+        QListWidget *lista = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *l = qobject_cast<QListWidget *>(w); l && l->isVisible())
+                lista = l;
+        }
+        QVERIFY(lista && lista->count() >= 2 && lista->currentRow() == 0);
+        const auto fila = [&](int n, const QString &texto) {
+            lista->item(n)->setText(texto);
+            lista->doItemsLayout();
+            return lista->viewport()->grab(lista->visualItemRect(lista->item(n))).toImage();
+        };
+        for (const int puntos : {0, 24}) {
+            if (puntos > 0) {
+                QFont grande = lista->font();
+                grande.setPointSize(puntos);
+                lista->setFont(grande);
+                lista->resize(lista->sizeHintForColumn(0) * 2, lista->sizeHintForRow(0) * lista->count() + 2 * lista->frameWidth());
+            }
+            for (const int n : {0, 1}) {
+                const QString donde = QStringLiteral("fila %1, %2 puntos").arg(n).arg(lista->font().pointSize());
+                QVERIFY2(fila(n, QStringLiteral("x_x")) != fila(n, QStringLiteral("x x")), qPrintable(donde));
+                QVERIFY2(lista->visualItemRect(lista->item(n)).height() > lista->fontMetrics().height(), qPrintable(donde));
+            }
+        }
+        QTest::keyClick(p.ventana->txtSQL(), Qt::Key_Escape);
     }
 
     // A table created from the editor is offered next; one dropped is no longer.

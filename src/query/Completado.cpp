@@ -23,6 +23,7 @@ struct Entrada
 {
     QString visto;
     QString escrito;
+    bool palabraClave = false;
 };
 
 } // namespace
@@ -43,6 +44,8 @@ void Completado::mostrar()
 
 void Completado::alEscribir(int caracter)
 {
+    if (m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE))
+        m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
     if (caracter == '.' || esDeNombre(caracter))
         ofrecer(false);
 }
@@ -128,6 +131,8 @@ QString Completado::comoSeEscribe(const QString &nombre, bool esPalabraClave) co
 void Completado::ofrecer(bool forzado)
 {
     m_esperaEn = -1;
+    if (m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE))
+        m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
     if (enComentarioOTexto())
         return;
     const Sentencia s = sentenciaEnCursor();
@@ -201,10 +206,6 @@ void Completado::ofrecer(bool forzado)
             }
         }
     } else {
-        for (const QString &palabra : std::as_const(m_palabrasClave)) {
-            if (coincide(palabra))
-                entradas.push_back({palabra, palabra});
-        }
         if (catalogo) {
             listo(catalogo->pedirObjetos(QString()));
             anadirObjetos(catalogo->objetos(QString()));
@@ -213,13 +214,22 @@ void Completado::ofrecer(bool forzado)
                 anadirColumnas(catalogo->columnas(ref.schema, ref.table));
             }
         }
+        for (const QString &palabra : std::as_const(m_palabrasClave)) {
+            if (coincide(palabra))
+                entradas.push_back({palabra, palabra, true});
+        }
     }
     if (esperando) {
         m_esperaEn = qsizetype(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
         m_esperaForzada = forzado;
     }
 
-    std::sort(entradas.begin(), entradas.end(), [](const Entrada &a, const Entrada &b) {
+    // With nothing typed the names come first: the keywords would fill the list's top
+    // with words the user knows by heart.
+    const bool nombresPrimero = prefijo.isEmpty();
+    std::sort(entradas.begin(), entradas.end(), [nombresPrimero](const Entrada &a, const Entrada &b) {
+        if (nombresPrimero && a.palabraClave != b.palabraClave)
+            return b.palabraClave;
         const int c = a.visto.compare(b.visto, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.visto < b.visto;
     });
@@ -236,6 +246,14 @@ void Completado::ofrecer(bool forzado)
     if (entradas.empty() || (yaEscrita && (!forzado || entradas.size() == 1))) {
         if (m_editor->isListActive())
             m_editor->cancelList();
+        // Asked for and nothing to show: a word at the caret says so, where silence
+        // would look like a key that does not work.
+        if (entradas.empty() && forzado && !esperando) {
+            const QString dentro = contexto.qualifier.join(u'.');
+            avisar(dentro.isEmpty()     ? QStringLiteral("Ningún nombre ni palabra clave empieza por «%1».").arg(prefijo)
+                   : prefijo.isEmpty() ? QStringLiteral("No se conoce nada dentro de «%1».").arg(dentro)
+                                       : QStringLiteral("Nada dentro de «%1» empieza por «%2».").arg(dentro, prefijo));
+        }
         return;
     }
     m_ofrecidos.clear();
@@ -255,6 +273,13 @@ void Completado::ofrecer(bool forzado)
     m_editor->SendScintilla(QsciScintillaBase::SCI_AUTOCSETORDER, static_cast<unsigned long>(QsciScintillaBase::SC_ORDER_CUSTOM));
     m_editor->SendScintilla(QsciScintillaBase::SCI_USERLISTSHOW, 1UL, lista.constData());
     emit mostrado();
+}
+
+void Completado::avisar(const QString &texto)
+{
+    const auto cursor = static_cast<unsigned long>(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
+    m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPSHOW, cursor, texto.toUtf8().constData());
+    emit nadaQueOfrecer(texto);
 }
 
 void Completado::alLlegar()

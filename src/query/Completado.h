@@ -38,6 +38,8 @@ public:
 signals:
     // The list was shown (for those who wait for it).
     void mostrado();
+    // Ctrl+Espacio found nothing: what the tip at the caret says.
+    void nadaQueOfrecer(const QString &texto);
 
 private:
     // Where the caret's statement lies, and the caret in it.
@@ -51,6 +53,7 @@ private:
     bool enComentarioOTexto() const;
     void alEscribir(int caracter);
     void ofrecer(bool forzado);
+    void avisar(const QString &texto);
     void alLlegar();
     void alElegir(int id, const QString &texto);
     QString comoSeEscribe(const QString &nombre, bool esPalabraClave) const;
