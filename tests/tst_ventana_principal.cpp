@@ -778,7 +778,8 @@ private slots:
                 return;
             }
             const QString ruta = m_dir.filePath(QStringLiteral("carpeta"));
-            QTest::qWaitFor([&] { return !modelo->index(ruta).siblingAtColumn(3).data().toString().isEmpty(); });
+            // Read after the wait either way: an empty date fails the comparison below.
+            (void)QTest::qWaitFor([&] { return !modelo->index(ruta).siblingAtColumn(3).data().toString().isEmpty(); });
             const QModelIndex carpeta = modelo->index(ruta);
             tipoCarpeta = carpeta.siblingAtColumn(2).data().toString();
             fecha = carpeta.siblingAtColumn(3).data().toString();

@@ -84,6 +84,8 @@ private:
     std::vector<Pending> m_row;
     // The previous row's values in the current arena, for "the same as above".
     std::vector<Pending> m_above;
+    // Which cells of the row being ended repeat the row above.
+    std::vector<char> m_same;
     qint64 m_complete = 0;
     std::atomic<qint64> m_published{0};
     std::atomic<qint64> m_bytes{0};
