@@ -154,6 +154,43 @@ private slots:
         QCOMPARE(fila(filas, 5), (QStringList{"5", QString(10485760, u'x'), "1234567890.12", "", ""}));
     }
 
+    // A character that needs quotes found wherever it stands in a field: before, on and
+    // after each eight-byte boundary, with both separators; quotes doubled, the other
+    // separator left as it is.
+    void csvCaracterEnCadaPosicion_data()
+    {
+        QTest::addColumn<QString>("filtro");
+        QTest::addColumn<QString>("forma");
+        QTest::newRow("comas") << kComa << "coma";
+        QTest::newRow("punto y coma") << kPuntoYComa << "puntoycoma";
+    }
+    void csvCaracterEnCadaPosicion()
+    {
+        QFETCH(QString, filtro);
+        QFETCH(QString, forma);
+        Programa p;
+        QCOMPARE(conectar(), QString());
+        const QStringList especiales{QStringLiteral(","), QStringLiteral(";"), QStringLiteral("\""), QStringLiteral("\n"),
+                                     QStringLiteral("\r")};
+        QStringList partes;
+        for (int c = 0; c < especiales.size(); ++c)
+            partes << QStringLiteral("SELECT %1 * 100 + seq, CONCAT(REPEAT('a', seq), %2, REPEAT('b', 17 - seq)) FROM seq_0_to_17")
+                          .arg(c)
+                          .arg(QStringLiteral("CHAR(%1)").arg(especiales[c].at(0).unicode()));
+        partes << QStringLiteral("SELECT 900, REPEAT('\"', 20)");
+        QVERIFY(mostrarColumnas(partes.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY 1")));
+        const QString ruta = m_dir.filePath(QStringLiteral("posiciones-") + forma);
+        QCOMPARE(exportar(ruta, filtro), QStringList());
+        const QJsonArray filas = leer(ruta + QStringLiteral(".csv"), forma);
+        QCOMPARE(filas.size(), 1 + especiales.size() * 18 + 1);
+        int i = 1;
+        for (int c = 0; c < especiales.size(); ++c) {
+            for (int k = 0; k <= 17; ++k, ++i)
+                QCOMPARE(fila(filas, i).value(1), QString(k, u'a') + especiales[c] + QString(17 - k, u'b'));
+        }
+        QCOMPARE(fila(filas, i).value(1), QString(20, u'"'));
+    }
+
     // The first time the dialog offers ";" (the decimal separator is a comma here) and the
     // byte-order mark; then what was chosen last.
     void opcionesRecordadas()

@@ -1,5 +1,6 @@
 #include "Exportacion.h"
 
+#include "platform/CoarseClock.h"
 #include "platform/Error.h"
 #include "platform/Registro.h"
 #include "platform/SafeFile.h"
@@ -11,7 +12,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QCheckBox>
 #include <QFileInfo>
@@ -28,7 +28,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 struct Exportacion::Estado
 {
@@ -102,27 +104,99 @@ mode_t modoDelUsuario(const QString &ruta)
     return 0666 & ~mascara;
 }
 
-void campoCsv(QByteArray &salida, QByteArrayView valor, char separador)
+// Rows turned into CSV text in a buffer of its own, written by pointer: the file gets it
+// whenever it passes a quarter of a megabyte.
+class TextoCsv
 {
-    bool comillas = false;
-    for (const char c : valor) {
-        if (c == separador || c == '"' || c == '\r' || c == '\n') {
-            comillas = true;
-            break;
+public:
+    static constexpr qsizetype kBloque = 256 * 1024;
+
+    explicit TextoCsv(char separador) : m_separador(separador) { m_datos.resize(size_t(kBloque) + 4096); }
+
+    // A field, between quotes (and its quotes doubled) when it holds the separator, a
+    // quote or a line break.
+    void campo(QByteArrayView valor)
+    {
+        const qsizetype especial = primeroEspecial(valor);
+        if (especial < 0) {
+            char *p = sitio(valor.size());
+            std::memcpy(p, valor.data(), size_t(valor.size()));
+            m_usado += valor.size();
+            return;
         }
+        char *const inicio = sitio(2 * valor.size() + 2);
+        char *p = inicio;
+        *p++ = '"';
+        const char *resto = valor.data();
+        const char *const fin = resto + valor.size();
+        while (const void *comilla = std::memchr(resto, '"', size_t(fin - resto))) {
+            const char *hasta = static_cast<const char *>(comilla) + 1;
+            std::memcpy(p, resto, size_t(hasta - resto));
+            p += hasta - resto;
+            *p++ = '"';
+            resto = hasta;
+        }
+        std::memcpy(p, resto, size_t(fin - resto));
+        p += fin - resto;
+        *p++ = '"';
+        m_usado += p - inicio;
     }
-    if (!comillas) {
-        salida.append(valor.data(), valor.size());
-        return;
+    void separador() { *sitio(1) = m_separador, ++m_usado; }
+    void finDeFila()
+    {
+        char *p = sitio(2);
+        p[0] = '\r';
+        p[1] = '\n';
+        m_usado += 2;
     }
-    salida.append('"');
-    for (const char c : valor) {
-        if (c == '"')
-            salida.append('"');
-        salida.append(c);
+    void texto(QByteArrayView bytes)
+    {
+        std::memcpy(sitio(bytes.size()), bytes.data(), size_t(bytes.size()));
+        m_usado += bytes.size();
     }
-    salida.append('"');
-}
+    bool lleno() const { return m_usado >= kBloque; }
+    QByteArrayView escrito() const { return {m_datos.data(), m_usado}; }
+    void vaciar() { m_usado = 0; }
+
+private:
+    // Room for n more bytes; a field larger than the buffer makes it grow.
+    char *sitio(qsizetype n)
+    {
+        if (m_usado + n > qsizetype(m_datos.size()))
+            m_datos.resize(size_t(m_usado + n));
+        return m_datos.data() + m_usado;
+    }
+
+    // The first byte that makes the field need quotes, or -1: eight bytes at a time, a
+    // word holding one of the four found by the classic test for a zero byte.
+    qsizetype primeroEspecial(QByteArrayView valor) const
+    {
+        constexpr quint64 kUnos = 0x0101010101010101ULL;
+        constexpr quint64 kAltos = 0x8080808080808080ULL;
+        const auto hayCero = [](quint64 x) { return (x - kUnos) & ~x & kAltos; };
+        const quint64 separador = kUnos * quint8(m_separador);
+        const char *datos = valor.data();
+        const qsizetype n = valor.size();
+        qsizetype i = 0;
+        for (; i + 8 <= n; i += 8) {
+            quint64 w;
+            std::memcpy(&w, datos + i, 8);
+            if (hayCero(w ^ separador) | hayCero(w ^ (kUnos * '"')) | hayCero(w ^ (kUnos * '\r'))
+                | hayCero(w ^ (kUnos * '\n')))
+                break;
+        }
+        for (; i < n; ++i) {
+            const char c = datos[i];
+            if (c == m_separador || c == '"' || c == '\r' || c == '\n')
+                return i;
+        }
+        return -1;
+    }
+
+    const char m_separador;
+    std::vector<char> m_datos;
+    qsizetype m_usado = 0;
+};
 
 // A number an Excel cell can hold as it is: up to 15 significant digits.
 bool numeroExacto(QByteArrayView texto, double &valor)
@@ -312,12 +386,11 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
             tarea.reply([fn, e] { fn(e); });
         };
         qint64 escritas = 0;
-        QElapsedTimer reloj;
-        reloj.start();
+        qint64 avisadoEn = coarseMilliseconds();
         auto avance = [&](qint64 filas) {
             escritas = filas;
-            if (reloj.elapsed() >= 100) {
-                reloj.restart();
+            if (const qint64 ahora = coarseMilliseconds(); ahora - avisadoEn >= 100) {
+                avisadoEn = ahora;
                 responder([filas](Exportacion *e) { emit e->progreso(filas); }, yo);
             }
         };
@@ -330,29 +403,29 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
             if (estado->formato != Formato::Xlsx) {
                 const char separador = estado->formato == Formato::CsvComa ? ',' : ';';
                 SafeFile fichero(ruta, SafeFile::Access::User);
-                QByteArray bloque;
+                TextoCsv bloque(separador);
                 const auto volcar = [&] {
-                    fichero.write(bloque);
-                    bloque.truncate(0);
+                    fichero.write(bloque.escrito());
+                    bloque.vaciar();
                 };
                 if (estado->bom)
-                    bloque.append("\xEF\xBB\xBF");
+                    bloque.texto("\xEF\xBB\xBF");
                 for (int c = 0; c < columnas; ++c) {
                     if (c > 0)
-                        bloque.append(separador);
-                    campoCsv(bloque, estado->campos[c].name.toUtf8(), separador);
+                        bloque.separador();
+                    bloque.campo(estado->campos[c].name.toUtf8());
                 }
-                bloque.append("\r\n");
+                bloque.finDeFila();
                 try {
                     while (lector.siguiente()) {
                         for (int c = 0; c < columnas; ++c) {
                             if (c > 0)
-                                bloque.append(separador);
+                                bloque.separador();
                             if (!lector[c].null)
-                                campoCsv(bloque, lector[c].bytes, separador);
+                                bloque.campo(lector[c].bytes);
                         }
-                        bloque.append("\r\n");
-                        if (bloque.size() >= 256 * 1024)
+                        bloque.finDeFila();
+                        if (bloque.lleno())
                             volcar();
                         avance(lector.fila() + 1);
                     }

@@ -2,21 +2,11 @@
 
 #include "Connection.h"
 #include "RowStore.h"
+#include "platform/CoarseClock.h"
 
 #include <QPointer>
 
-#include <ctime>
-
 namespace {
-
-// Read once per row: the coarse clock is a memory read where the precise one is a call,
-// and a few milliseconds of resolution are plenty for a tenth of a second.
-qint64 nowMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // Publishes the rows of a result to the window: the first at once, then every
 // tenth of a second, so the window grows with the result without being flooded.
@@ -33,13 +23,13 @@ public:
     {
         m_store = std::make_shared<RowStore>(int(fields.size()));
         m_context.reply([onBegin = m_onBegin, fields, driverCount, store = m_store] { onBegin(fields, driverCount, store); });
-        m_flushedAt = nowMs();
+        m_flushedAt = coarseMilliseconds();
         return *m_store;
     }
 
     void rowsAdded() override
     {
-        if (m_announced > 0 && nowMs() - m_flushedAt < kIntervalMs)
+        if (m_announced > 0 && coarseMilliseconds() - m_flushedAt < kIntervalMs)
             return;
         flush();
     }
@@ -55,7 +45,7 @@ public:
             m_announced = rows;
             m_context.reply([onRows = m_onRows, rows] { onRows(rows); });
         }
-        m_flushedAt = nowMs();
+        m_flushedAt = coarseMilliseconds();
         return rows;
     }
 
