@@ -25,11 +25,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 struct Exportacion::Estado
@@ -210,9 +212,12 @@ bool numeroExacto(QByteArrayView texto, double &valor)
     }
     if (digitos == 0 || digitos > 15)
         return false;
-    bool ok = false;
-    valor = QByteArray(texto.data(), texto.size()).toDouble(&ok);
-    return ok;
+    const char *inicio = texto.data();
+    const char *fin = inicio + texto.size();
+    if (*inicio == '+')
+        ++inicio;
+    const auto leido = std::from_chars(inicio, fin, valor);
+    return leido.ec == std::errc() && leido.ptr == fin;
 }
 
 bool fechaHora(QByteArrayView texto, FieldKind tipo, lxw_datetime &valor)
@@ -466,7 +471,7 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
                     for (int c = 0; c < columnas; ++c)
                         worksheet_write_string(hoja, 0, lxw_col_t(c), estado->campos[c].name.toUtf8().constData(),
                                                negrita);
-                    QByteArray texto;
+                    std::string texto;
                     while (lector.siguiente()) {
                         const qint64 fila = lector.fila() + 1;
                         if (fila >= LXW_ROW_MAX)
@@ -490,12 +495,18 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
                                                          : tipo == FieldKind::Time ? hora
                                                                                    : fechaHoraFormato);
                             } else {
-                                // A cell holds at most what Excel allows.
-                                QString valor = QString::fromUtf8(celda.bytes);
-                                if (valor.size() > kMaxExcelChars)
-                                    valor.truncate(kMaxExcelChars);
-                                texto = valor.toUtf8();
-                                worksheet_write_string(hoja, lxw_row_t(fila), lxw_col_t(c), texto.constData(), nullptr);
+                                // Valid UTF-8 no longer than a cell holds goes as it is (it has
+                                // no more UTF-16 units than bytes); anything else through QString,
+                                // which mends broken sequences and cuts at what Excel allows.
+                                if (celda.bytes.size() <= kMaxExcelChars && celda.bytes.isValidUtf8()) {
+                                    texto.assign(celda.bytes.data(), size_t(celda.bytes.size()));
+                                } else {
+                                    QString valor = QString::fromUtf8(celda.bytes);
+                                    if (valor.size() > kMaxExcelChars)
+                                        valor.truncate(kMaxExcelChars);
+                                    texto = valor.toStdString();
+                                }
+                                worksheet_write_string(hoja, lxw_row_t(fila), lxw_col_t(c), texto.c_str(), nullptr);
                             }
                         }
                         avance(fila);
