@@ -89,6 +89,7 @@ private slots:
     void diezMillonesDeFilasYFilasQueLlegan();
     void ajustarColumnaMiraLoQueSeVe();
     void columnasAjustadasAlLlegarLasFilas();
+    void columnasAjustadasHastaLlenarLaPantalla();
     void mayusculasMasAllaDeLosPixeles();
     void tablaParaLaAccesibilidad();
     void letraGrandeYDerechaAIzquierda();
@@ -321,6 +322,20 @@ void PruebaRejilla::columnasAjustadasAlLlegarLasFilas()
     v.modelo.anadir(20);
     QTest::qWait(20);
     QCOMPARE(v.rejilla.columnWidth(0), 40);
+}
+
+// A result published a few rows at a time: the columns fit every row that came before
+// the screen was full, not only the first publication's.
+void PruebaRejilla::columnasAjustadasHastaLlenarLaPantalla()
+{
+    Vista v(0, 3);
+    QVERIFY(v.ok);
+    v.modelo.m_filaAncha = 3;
+    v.modelo.anadir(1);
+    QTRY_VERIFY(v.rejilla.columnWidth(1) != v.rejilla.horizontalHeader()->defaultSectionSize());
+    QVERIFY(v.rejilla.columnWidth(1) < v.rejilla.viewport()->width() / 2);
+    v.modelo.anadir(5);
+    QTRY_COMPARE(v.rejilla.columnWidth(1), v.rejilla.viewport()->width() / 2);
 }
 
 void PruebaRejilla::mayusculasMasAllaDeLosPixeles()

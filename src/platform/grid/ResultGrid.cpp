@@ -179,7 +179,9 @@ void ResultGrid::fitColumns()
 {
     if (m_fitted || rows() == 0 || columns() == 0)
         return;
-    m_fitted = true;
+    // Rows published before the screen is full fit again with the next ones; from a
+    // full screen on, nothing moves the columns.
+    m_fitted = rows() >= fullyVisibleRows();
     ensurePolished();
     const int widest = std::max(m_header->minimumSectionSize(), viewport()->width() / 2);
     m_fitting = true;
