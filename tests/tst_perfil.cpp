@@ -186,6 +186,11 @@ private slots:
         QTest::newRow("utf8 sin marca") << QByteArray("[Conexi\xC3\xB3n]\r\nUsuario=Jos\xC3\xA9\r\n") << "José";
         QTest::newRow("utf8 con marca") << QByteArray("\xEF\xBB\xBF[Conexi\xC3\xB3n]\r\nUsuario=Jos\xC3\xA9\r\n") << "José";
         QTest::newRow("mezcla es windows") << QByteArray("[Conexi\xF3n]\r\nUsuario=Jos\xC3\xA9\r\n") << "JosÃ©";
+        // Long runs of plain letters before the accent, as a whole line of them.
+        QTest::newRow("utf8 tras letras sin acento")
+            << QByteArray("[Conexi\xC3\xB3n]\r\nUsuario=ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC3\xA9\r\n") << "ABCDEFGHIJKLMNOPQRSTUVWXYZé";
+        QTest::newRow("windows tras letras sin acento")
+            << QByteArray("[Conexi\xF3n]\r\nUsuario=ABCDEFGHIJKLMNOPQRSTUVWXYZ\xC3\xA9\xE9\r\n") << "ABCDEFGHIJKLMNOPQRSTUVWXYZÃ©é";
     }
     void codificacionDelFichero()
     {

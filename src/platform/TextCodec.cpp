@@ -1,5 +1,7 @@
 #include "TextCodec.h"
 
+#include <cstring>
+
 
 namespace {
 
@@ -37,6 +39,14 @@ bool isUtf8(QByteArrayView bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const auto *end = p + bytes.size();
     while (p < end) {
+        // Runs of ASCII, most of most texts, go eight bytes at a time.
+        for (quint64 word; end - p >= 8; p += 8) {
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+        }
+        if (p == end)
+            break;
         const unsigned char c = *p;
         if (c < 0x80) {
             ++p;
