@@ -28,7 +28,7 @@ trap 'rm -rf "$tmp"' EXIT
 # write to /dev/null or to a file).
 medir() {
   local lado=$1; shift
-  /usr/bin/time -f '%e %M' -o "$tmp/tiempo" "$@" > "$tmp/salida" 2>"$tmp/errores" || { cat "$tmp/salida" "$tmp/errores" >&2; return 1; }
+  /usr/bin/time -f '%e %M %U %S' -o "$tmp/tiempo" "$@" > "$tmp/salida" 2>"$tmp/errores" || { cat "$tmp/salida" "$tmp/errores" >&2; return 1; }
   cat "$tmp/tiempo" >> "$tmp/$lado.t"
   tail -n 1 "$tmp/salida" >> "$tmp/$lado.s"
 }
@@ -50,6 +50,9 @@ alternar() {
 estad() { sort -g | awk '{ v[NR] = $1 } END { if (!NR) { print "- -"; exit }
   printf "%s %s\n", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 segundos() { cut -d' ' -f1 "$tmp/$1.t" | estad; }
+# The side's CPU, user and system, in seconds: on two cores the wall time of a side
+# also holds the server's work, which the CPU of the client does not.
+cpu() { awk '{ printf "%.2f\n", $3 + $4 }' "$tmp/$1.t" | estad; }
 memoria_kb() { cut -d' ' -f2 "$tmp/$1.t" | estad; }
 # A figure a side printed as NAME=VALUE, over its rounds.
 campo() { { grep -oE "(^|[[:space:]])$2=[0-9.-]+" "$tmp/$1.s" || true; } | cut -d= -f2 | estad; }
@@ -98,6 +101,9 @@ for tabla in bench_filas bench_repetidas; do
   printf '  tiempo: programa/límite %s (objetivo: <= 1.1); programa/mariadb --quick %s\n' \
     "$(razon "$(segundos rejilla_programa)" "$(segundos rejilla_minimo)")" \
     "$(razon "$(segundos rejilla_programa)" "$(segundos rejilla_rapido)")"
+  fila "CPU del cliente mínimo (usuario + sistema)" "$(cpu rejilla_minimo)" s
+  fila "CPU del programa (usuario + sistema)" "$(cpu rejilla_programa)" s
+  printf '  CPU: programa/límite %s (objetivo: <= 1.3; cuenta el arranque de cada proceso)\n' "$(razon "$(cpu rejilla_programa)" "$(cpu rejilla_minimo)")"
   fila "memoria que añade el resultado al programa" "$(kb_a_mb "$prog_kb")" MB
   fila "mariadb -B > /dev/null (guarda todo el resultado), pico" "$(kb_a_mb "$(memoria_kb rejilla_todo)")" MB
   printf '  memoria: programa/datos en bruto %s (objetivo: <= 1.2); programa/mariadb -B %s\n' \
@@ -164,6 +170,9 @@ fila "primeras filas en la rejilla (objetivo: <= 150)" "$(campo odbc_programa pr
 fila "primeras filas del cliente mínimo" "$(campo odbc_minimo primeras_ms)" ms
 printf '  tiempo: programa/límite %s (objetivo: <= 1.1); programa/isql %s\n' \
   "$(razon "$(segundos odbc_programa)" "$(segundos odbc_minimo)")" "$(razon "$(segundos odbc_programa)" "$(segundos odbc_isql)")"
+fila "CPU del cliente mínimo (usuario + sistema)" "$(cpu odbc_minimo)" s
+fila "CPU del programa (usuario + sistema)" "$(cpu odbc_programa)" s
+printf '  CPU: programa/límite %s (objetivo: <= 1.1; cuenta el arranque de cada proceso)\n' "$(razon "$(cpu odbc_programa)" "$(cpu odbc_minimo)")"
 fila "memoria que añade el resultado al programa" "$(kb_a_mb "$(campo odbc_programa memoria_de_mas_kb)")" MB
 fila "el mismo resultado por la API C nativa" "$(kb_a_mb "$nativo_kb")" MB
 printf '  memoria por ODBC/el almacén nativo: %s (objetivo: <= 1.2)\n' \
