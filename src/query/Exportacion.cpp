@@ -143,7 +143,11 @@ public:
         *p++ = '"';
         m_usado += p - inicio;
     }
-    void separador() { *sitio(1) = m_separador, ++m_usado; }
+    void separador()
+    {
+        *sitio(1) = m_separador;
+        ++m_usado;
+    }
     void finDeFila()
     {
         char *p = sitio(2);
