@@ -111,6 +111,7 @@ int main(int argc, char **argv)
     });
 
     const qint64 antes = memoriaKb("VmRSS");
+    reiniciarPico();
     QElapsedTimer reloj;
     reloj.start();
     tic.start();
@@ -127,6 +128,9 @@ int main(int argc, char **argv)
     esperar([] { return false; }, 200);
     temporizador.stop();
     const qint64 memoriaMb = (memoriaKb("VmRSS") - antes) / 1024;
+    // The peak too: what the reading held on the way (the server's rows, before they were
+    // kept as names) counts even when it is given back.
+    const qint64 picoMb = (memoriaKb("VmHWM") - antes) / 1024;
     qint64 tablasLeidas = qint64(catalogo.objetos(QString()).size());
 
     // The list after a key, once everything is in.
@@ -166,10 +170,10 @@ int main(int argc, char **argv)
         }
     }
     std::printf("tablas=%d columnas_por_tabla=%d tablas_leidas=%lld consultas_objetos=%d consultas_columnas=%d "
-                "carga_ms=%lld hueco_max_ms=%lld memoria_mb=%lld lista_ms_max=%.2f nombres_max=%lld\n",
+                "carga_ms=%lld hueco_max_ms=%lld memoria_mb=%lld pico_mb=%lld lista_ms_max=%.2f nombres_max=%lld\n",
                 tablas, columnas, static_cast<long long>(tablasLeidas), consultasObjetos,
                 catalogo.consultas() - consultasObjetos, static_cast<long long>(cargaMs),
-                static_cast<long long>(huecoMax), static_cast<long long>(memoriaMb), listaMax,
+                static_cast<long long>(huecoMax), static_cast<long long>(memoriaMb), static_cast<long long>(picoMb), listaMax,
                 static_cast<long long>(nombres));
     return 0;
 }

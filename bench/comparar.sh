@@ -315,8 +315,8 @@ echo "== Completado: catálogo de $tablas tablas x 20 columnas"
 una "$bin/bench_completado" "$tablas" 20
 printf '  consultas: %s para tablas y rutinas, %s para columnas (objetivo: <= 3 por nivel)\n' \
   "$(dato consultas_objetos)" "$(dato consultas_columnas)"
-printf '  todo leído en %s ms (objetivo: <= 3000); hueco mayor de la ventana %s ms (objetivo: <= 50); memoria %s MB (objetivo: <= 150)\n' \
-  "$(dato carga_ms)" "$(dato hueco_max_ms)" "$(dato memoria_mb)"
+printf '  todo leído en %s ms (objetivo: <= 3000); hueco mayor de la ventana %s ms (objetivo: <= 50); memoria %s MB (objetivo: <= 150), pico durante la lectura %s MB\n' \
+  "$(dato carga_ms)" "$(dato hueco_max_ms)" "$(dato memoria_mb)" "$(dato pico_mb)"
 printf '  la lista tras una tecla: %s ms como mucho, hasta %s nombres (objetivo: <= 50)\n' \
   "$(grep -oE 'lista_ms_max=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(dato nombres_max)"
 
