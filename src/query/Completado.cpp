@@ -44,8 +44,7 @@ void Completado::mostrar()
 
 void Completado::alEscribir(int caracter)
 {
-    if (m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE))
-        m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
+    quitarAviso();
     if (caracter == '.' || esDeNombre(caracter))
         ofrecer(false);
 }
@@ -131,8 +130,7 @@ QString Completado::comoSeEscribe(const QString &nombre, bool esPalabraClave) co
 void Completado::ofrecer(bool forzado)
 {
     m_esperaEn = -1;
-    if (m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE))
-        m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
+    quitarAviso();
     if (enComentarioOTexto())
         return;
     const Sentencia s = sentenciaEnCursor();
@@ -280,6 +278,12 @@ void Completado::avisar(const QString &texto)
     const auto cursor = static_cast<unsigned long>(m_editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS));
     m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPSHOW, cursor, texto.toUtf8().constData());
     emit nadaQueOfrecer(texto);
+}
+
+void Completado::quitarAviso()
+{
+    if (m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPACTIVE))
+        m_editor->SendScintilla(QsciScintillaBase::SCI_CALLTIPCANCEL);
 }
 
 void Completado::alLlegar()

@@ -54,6 +54,7 @@ private:
     void alEscribir(int caracter);
     void ofrecer(bool forzado);
     void avisar(const QString &texto);
+    void quitarAviso();
     void alLlegar();
     void alElegir(int id, const QString &texto);
     QString comoSeEscribe(const QString &nombre, bool esPalabraClave) const;
