@@ -14,6 +14,7 @@
 #include "connection/UnidadModuloDatos.h"
 #include "connection/UnidadPeticionUsuario.h"
 #include "mensajes/Mensajes.h"
+#include "objetos/PanelObjetos.h"
 #include "platform/Error.h"
 #include "platform/TextFile.h"
 #include "platform/db/QueryModel.h"
@@ -40,6 +41,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QTreeView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -67,6 +69,7 @@ const QStringList kFiltroSQL = {
 // The window's own size and place live in a section of their own; nothing the
 // other sections hold changes.
 const QString kSeccionVentana = QStringLiteral("Ventana principal");
+constexpr int kAnchoObjetos = 240;
 
 // A window created on demand is looked up by its name while it exists.
 QWidget *ventanaAbierta(const QString &nombre)
@@ -105,6 +108,11 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     ui->Splitter1->setSizes({180, 140});
     ui->Splitter1->setStretchFactor(0, 0);
     ui->Splitter1->setStretchFactor(1, 1);
+    // The browser keeps its width when the window grows; it shows only when asked for.
+    ui->SplitterObjetos->setStretchFactor(0, 0);
+    ui->SplitterObjetos->setStretchFactor(1, 1);
+    ui->SplitterObjetos->setSizes({kAnchoObjetos, 600});
+    ui->panelObjetos->hide();
     ui->grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // A double click on a column's edge fits the column to what it shows.
     connect(ui->grid->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, ui->grid,
@@ -304,6 +312,7 @@ void TformMenuPrincipal::enlazarAcciones()
         {ui->actCopiarConCabeceras, &TformMenuPrincipal::actCopiarConCabecerasExecute},
         {ui->actHistorial, &TformMenuPrincipal::actHistorialExecute},
         {ui->actSesiones, &TformMenuPrincipal::actSesionesExecute},
+        {ui->actObjetos, &TformMenuPrincipal::actObjetosExecute},
         {ui->actExplicar, &TformMenuPrincipal::actExplicarExecute},
         {ui->actExplicarEjecutando, &TformMenuPrincipal::actExplicarEjecutandoExecute},
         {ui->actTextosRecuperados, &TformMenuPrincipal::actTextosRecuperadosExecute},
@@ -335,6 +344,13 @@ void TformMenuPrincipal::enlazarAcciones()
     for (const auto &[accion, orden] : plantillas)
         connect(accion, &QAction::triggered, m_plantillas, manejador(m_plantillas, orden));
     connect(ui->tab, &QTabWidget::currentChanged, this, manejador(this, &TformMenuPrincipal::tabChange));
+    connect(ui->panelObjetos, &PanelObjetos::ponerEnEditor, this, [this](const QString &nombre) {
+        Mensajes::proteger([this, nombre] { ponerEnEditor(nombre); });
+    });
+    connect(ui->panelObjetos, &PanelObjetos::abrirEnHoja, this, [this](const QString &texto, bool ejecutar) {
+        Mensajes::proteger([this, texto, ejecutar] { abrirEnHoja(texto, ejecutar); });
+    });
+    connect(ui->panelObjetos, &PanelObjetos::aviso, this, [this](const QString &texto) { ponerPanel(0, texto); });
     connect(ui->tab->tabBar(), &QTabBar::tabBarDoubleClicked, this, [this](int pagina) {
         Mensajes::proteger([this, pagina] {
             if (m_hojas)
@@ -400,6 +416,47 @@ void TformMenuPrincipal::aplicarAspecto(const AspectoVentana &aspecto)
     bSQLMysql->setVisible(aspecto.botonMySQL);
     for (SqlEditor *editor : m_hojas ? m_hojas->editores() : QVector<SqlEditor *>{ui->txtSQL})
         editor->setDialect(aspecto.dialecto);
+    actualizarObjetos();
+}
+
+void TformMenuPrincipal::actualizarObjetos()
+{
+    // The tree reads nothing while it is hidden.
+    ConexionBD *conexion = m_modulo && !ui->panelObjetos->isHidden() ? m_modulo->actual() : nullptr;
+    ui->panelObjetos->ponerCatalogo(conexion ? conexion->catalogo() : nullptr, conexion ? conexion->descripcion() : QString());
+}
+
+void TformMenuPrincipal::actObjetosExecute()
+{
+    const bool mostrar = ui->panelObjetos->isHidden();
+    ui->panelObjetos->setVisible(mostrar);
+    ui->actObjetos->setChecked(mostrar);
+    actualizarObjetos();
+    if (mostrar)
+        ui->panelObjetos->arbol()->setFocus();
+    else if (SqlEditor *editor = editorActual())
+        editor->setFocus();
+}
+
+void TformMenuPrincipal::ponerEnEditor(const QString &texto)
+{
+    SqlEditor *editor = editorActual();
+    if (!editor || editor->isReadOnly())
+        return;
+    editor->replaceSelectedText(texto);
+    editor->setFocus();
+}
+
+void TformMenuPrincipal::abrirEnHoja(const QString &texto, bool ejecutar)
+{
+    HojaSQL *hoja = m_hojas->nueva();
+    if (!hoja)
+        return;
+    hoja->editor()->setBytes(texto.toUtf8());
+    hoja->editor()->setCursorPosition(0, 0);
+    hoja->editor()->setFocus();
+    if (ejecutar)
+        actEjecutarSQLExecute();
 }
 
 void TformMenuPrincipal::actualizarAcciones()
@@ -599,6 +656,10 @@ void TformMenuPrincipal::guardarGeometria()
         escribirIniBool(kSeccionVentana, QStringLiteral("Guardada"), true);
         escribirIniCadena(kSeccionVentana, QStringLiteral("Geometria"), QString::fromLatin1(saveGeometry().toBase64()));
         escribirIniCadena(kSeccionVentana, QStringLiteral("Separador"), QString::number(ui->Splitter1->sizes().value(0)));
+        escribirIniBool(kSeccionVentana, QStringLiteral("Objetos"), !ui->panelObjetos->isHidden());
+        if (!ui->panelObjetos->isHidden())
+            escribirIniCadena(kSeccionVentana, QStringLiteral("AnchoObjetos"),
+                              QString::number(ui->SplitterObjetos->sizes().value(0)));
     } catch (const Error &) {
     }
 }
@@ -643,6 +704,13 @@ void TformMenuPrincipal::restaurarGeometria()
     const int separador = leerIniCadena(kSeccionVentana, QStringLiteral("Separador"), QString()).toInt(&ok);
     if (ok && separador > 0)
         m_separadorGuardado = separador;
+    const int ancho = leerIniCadena(kSeccionVentana, QStringLiteral("AnchoObjetos"), QString()).toInt(&ok);
+    if (ok && ancho > 0)
+        ui->SplitterObjetos->setSizes({ancho, std::max(200, width() - ancho)});
+    if (leerIniBool(kSeccionVentana, QStringLiteral("Objetos"), false)) {
+        ui->panelObjetos->show();
+        ui->actObjetos->setChecked(true);
+    }
 }
 
 void TformMenuPrincipal::FormCreate()

@@ -93,6 +93,7 @@ public:
     void actCopiarConCabecerasExecute();
     void actHistorialExecute();
     void actSesionesExecute();
+    void actObjetosExecute();
     void actExplicarExecute();
     void actExplicarEjecutandoExecute();
     void actTextosRecuperadosExecute();
@@ -124,6 +125,10 @@ private:
     void mostrarSeguridad(const LinkSecurity &enlace, bool conectado);
     void actualizarAcciones();
     void explicar(bool ejecutando);
+    // The browser follows the connection F9 goes to, while it shows.
+    void actualizarObjetos();
+    void ponerEnEditor(const QString &texto);
+    void abrirEnHoja(const QString &texto, bool ejecutar);
     void guardarGeometria();
     // Saves the editor's text where the user says; false when nothing was saved.
     bool guardarSQLComo();

@@ -11,25 +11,49 @@ namespace {
 // One read of the catalog: a query, or a catalog call of the client library.
 struct Lectura
 {
+    Lectura() = default;
+    Lectura(const QString &consulta) : sql(consulta) {}
+    Lectura(Session::CatalogList lista, const QString &deTabla = {}) : llamada(lista), tabla(deTabla) {}
     QString sql;
     Session::CatalogList llamada = Session::CatalogList::Tables;
+    QString tabla;
 };
 
+// The kind of an object as the server's catalog names it.
+Catalogo::Tipo tipoDe(const QString &nombre)
+{
+    const QString t = nombre.toUpper();
+    const std::pair<const char *, Catalogo::Tipo> tipos[] = {
+        {"VIEW", Catalogo::Tipo::Vista},          {"SEQUENCE", Catalogo::Tipo::Secuencia},
+        {"SYNONYM", Catalogo::Tipo::Sinonimo},    {"PROCEDURE", Catalogo::Tipo::Procedimiento},
+        {"FUNCTION", Catalogo::Tipo::Funcion},    {"PACKAGE", Catalogo::Tipo::Paquete},
+        {"TRIGGER", Catalogo::Tipo::Disparador},  {"EVENT", Catalogo::Tipo::Evento},
+    };
+    for (const auto &[palabra, tipo] : tipos) {
+        if (t.contains(QLatin1String(palabra)))
+            return tipo;
+    }
+    return Catalogo::Tipo::Tabla;
+}
+
 // Runs a read on the worker and gives its rows to cada. A read the server refuses (a
-// privilege missing, a view it does not have) gives nothing; a lost link or a cancel
-// ends the whole job.
-void leer(const JobContext &contexto, const Lectura &lectura, const std::function<void(SmallResult &, qint64)> &cada)
+// privilege missing, a view it does not have) gives nothing and leaves the server's
+// message in aviso; a lost link or a cancel ends the whole job.
+void leer(const JobContext &contexto, const Lectura &lectura, const std::function<void(SmallResult &, qint64)> &cada,
+          QString *aviso = nullptr)
 {
     SmallResult filas;
     try {
         Session &sesion = contexto.openSession();
         if (lectura.sql.isEmpty())
-            sesion.listCatalog(lectura.llamada, filas, contexto.cancel());
+            sesion.listCatalog(lectura.llamada, filas, contexto.cancel(), lectura.tabla);
         else
             sesion.execute(lectura.sql, &filas, contexto.cancel());
     } catch (const DbError &error) {
         if (error.connectionLost() || error.category() == DbError::Category::Cancelada)
             throw;
+        if (aviso && aviso->isEmpty())
+            *aviso = error.message();
         return;
     }
     const qint64 n = filas.rowCount();
@@ -61,6 +85,13 @@ Catalogo::Catalogo(Connection *conexion, Familia familia, QObject *parent, Conne
     }
 }
 
+QString Catalogo::claveDe(const QString &esquema) const
+{
+    if (!m_esquemaActual.isEmpty() && esquema.compare(m_esquemaActual, Qt::CaseInsensitive) == 0)
+        return QString();
+    return esquema.toLower();
+}
+
 bool Catalogo::puedeLeer() const
 {
     return m_origen->connected();
@@ -68,49 +99,75 @@ bool Catalogo::puedeLeer() const
 
 QString Catalogo::esquemaEnSQL(const QString &esquema) const
 {
-    if (m_familia == Familia::Oracle) {
-        if (esquema.isEmpty())
-            return QStringLiteral("SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')");
-        QString dentro = esquema;
-        return u'\'' + dentro.replace(u'\'', QStringLiteral("''")) + u'\'';
-    }
     if (esquema.isEmpty())
-        return QStringLiteral("DATABASE()");
-    // In hexadecimal, the name reads the same whatever the session's SQL mode.
-    return QStringLiteral("CONVERT(X'%1' USING utf8mb4)").arg(QString::fromLatin1(esquema.toUtf8().toHex()));
+        return m_familia == Familia::Oracle ? QStringLiteral("SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA')")
+                                            : QStringLiteral("DATABASE()");
+    return literal(esquema, m_familia);
 }
 
-Catalogo::Estado Catalogo::pedirEsquemas()
+QString Catalogo::literal(const QString &texto, Familia familia)
 {
-    if (m_estadoEsquemas != Estado::SinPedir || !puedeLeer())
+    if (familia == Familia::Oracle) {
+        QString dentro = texto;
+        return u'\'' + dentro.replace(u'\'', QStringLiteral("''")) + u'\'';
+    }
+    // In hexadecimal, the text reads the same whatever the session's SQL mode.
+    return QStringLiteral("CONVERT(X'%1' USING utf8mb4)").arg(QString::fromLatin1(texto.toUtf8().toHex()));
+}
+
+Catalogo::Estado Catalogo::pedirEsquemas(bool deNuevo)
+{
+    const bool leido = m_estadoEsquemas == Estado::Listo || m_estadoEsquemas == Estado::Fallido;
+    if ((m_estadoEsquemas != Estado::SinPedir && !(deNuevo && leido)) || !puedeLeer())
         return m_estadoEsquemas;
     if (m_familia == Familia::ODBC) {
         m_estadoEsquemas = Estado::Listo; // the data source's current catalog only
         return m_estadoEsquemas;
     }
     m_estadoEsquemas = Estado::Cargando;
-    const Lectura lectura{m_familia == Familia::MySQL ? QStringLiteral("SELECT SCHEMA_NAME FROM information_schema.SCHEMATA")
-                                                      : QStringLiteral("SELECT USERNAME FROM ALL_USERS")};
+    // The current schema comes first, then the others without regard to case.
+    const Lectura lectura{m_familia == Familia::MySQL
+                              ? QStringLiteral("SELECT SCHEMA_NAME, SCHEMA_NAME = DATABASE() FROM information_schema.SCHEMATA")
+                              : QStringLiteral("SELECT USERNAME, CASE WHEN USERNAME = SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') "
+                                               "THEN 1 ELSE 0 END FROM ALL_USERS")};
     leerNivel(
         1,
         [lectura](const JobContext &contexto) -> Guardar {
             auto nombres = std::make_shared<QStringList>();
-            leer(contexto, lectura, [&](SmallResult &r, qint64 fila) { nombres->append(r.text(fila, 0)); });
+            auto aviso = std::make_shared<QString>();
+            QString actual;
+            leer(
+                contexto, lectura,
+                [&](SmallResult &r, qint64 fila) {
+                    if (r.text(fila, 1) == QLatin1String("1"))
+                        actual = r.text(fila, 0);
+                    else
+                        nombres->append(r.text(fila, 0));
+                },
+                aviso.get());
             nombres->sort(Qt::CaseInsensitive);
-            return [nombres](Catalogo &c) {
+            if (!actual.isEmpty())
+                nombres->prepend(actual);
+            return [nombres, aviso, actual](Catalogo &c) {
+                c.m_esquemaActual = actual;
                 c.m_esquemas = std::move(*nombres);
+                c.m_avisoEsquemas = *aviso;
                 c.m_estadoEsquemas = Estado::Listo;
             };
         },
-        [](Catalogo &c) { c.m_estadoEsquemas = Estado::Listo; });
+        [](Catalogo &c, const QString &mensaje) {
+            c.m_estadoEsquemas = Estado::Fallido;
+            c.m_avisoEsquemas = mensaje;
+        });
     return m_estadoEsquemas;
 }
 
-Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema)
+Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema, bool deNuevo)
 {
-    const QString clave = esquema.toLower();
+    const QString clave = claveDe(esquema);
     Esquema &e = m_porEsquema[clave];
-    if (e.objetos != Estado::SinPedir || !puedeLeer())
+    const bool leido = e.objetos == Estado::Listo || e.objetos == Estado::Fallido;
+    if ((e.objetos != Estado::SinPedir && !(deNuevo && leido)) || !puedeLeer())
         return e.objetos;
     e.objetos = Estado::Cargando;
     QVector<Lectura> lecturas;
@@ -118,19 +175,23 @@ Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema)
     switch (m_familia) {
     case Familia::MySQL:
         lecturas = {{QStringLiteral("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = ") + s},
-                    {QStringLiteral("SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES "
-                                    "WHERE ROUTINE_SCHEMA = ") + s}};
+                    {QStringLiteral("SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = %1 "
+                                    "UNION ALL SELECT TRIGGER_NAME, 'TRIGGER' FROM information_schema.TRIGGERS "
+                                    "WHERE TRIGGER_SCHEMA = %1 "
+                                    "UNION ALL SELECT EVENT_NAME, 'EVENT' FROM information_schema.EVENTS WHERE EVENT_SCHEMA = %1")
+                         .arg(s)}};
         break;
     case Familia::Oracle:
         lecturas = {{QStringLiteral("SELECT OBJECT_NAME, OBJECT_TYPE FROM ALL_OBJECTS WHERE OWNER = %1 AND OBJECT_TYPE "
-                                    "IN ('TABLE', 'VIEW', 'SYNONYM', 'FUNCTION', 'PROCEDURE', 'PACKAGE')").arg(s)}};
+                                    "IN ('TABLE', 'VIEW', 'SYNONYM', 'FUNCTION', 'PROCEDURE', 'PACKAGE', 'SEQUENCE', 'TRIGGER')")
+                         .arg(s)}};
         break;
     case Familia::ODBC:
         if (!esquema.isEmpty()) {
             e.objetos = Estado::Listo;
             return e.objetos;
         }
-        lecturas = {{QString(), Session::CatalogList::Tables}};
+        lecturas = {Lectura(Session::CatalogList::Tables)};
         break;
     }
     const Familia familia = m_familia;
@@ -138,31 +199,35 @@ Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema)
         int(lecturas.size()),
         [clave, lecturas, familia](const JobContext &contexto) -> Guardar {
             auto objetos = std::make_shared<std::vector<Objeto>>();
+            auto aviso = std::make_shared<QString>();
             // ODBC gives the name and the kind in its third and fourth columns.
             const int nombre = familia == Familia::ODBC ? 2 : 0;
             for (const Lectura &lectura : lecturas) {
-                leer(contexto, lectura, [&](SmallResult &r, qint64 fila) {
-                    const QString tipo = r.text(fila, nombre + 1).toUpper();
-                    const Tipo t = tipo.contains(QLatin1String("VIEW"))                                   ? Tipo::Vista
-                                   : tipo.contains(QLatin1String("TABLE")) || tipo == QLatin1String("SYNONYM") ? Tipo::Tabla
-                                                                                                              : Tipo::Rutina;
-                    objetos->push_back({r.text(fila, nombre), t});
-                });
+                leer(
+                    contexto, lectura,
+                    [&](SmallResult &r, qint64 fila) { objetos->push_back({r.text(fila, nombre), tipoDe(r.text(fila, nombre + 1))}); },
+                    aviso.get());
             }
             ordenar(*objetos);
-            return [clave, objetos](Catalogo &c) {
+            objetos->shrink_to_fit();
+            return [clave, objetos, aviso](Catalogo &c) {
                 Esquema &e = c.m_porEsquema[clave];
                 e.listaObjetos = std::move(*objetos);
+                e.aviso = *aviso;
                 e.objetos = Estado::Listo;
             };
         },
-        [clave](Catalogo &c) { c.m_porEsquema[clave].objetos = Estado::Listo; });
+        [clave](Catalogo &c, const QString &mensaje) {
+            Esquema &e = c.m_porEsquema[clave];
+            e.objetos = Estado::Fallido;
+            e.aviso = mensaje;
+        });
     return e.objetos;
 }
 
 Catalogo::Estado Catalogo::pedirColumnas(const QString &esquema)
 {
-    const QString clave = esquema.toLower();
+    const QString clave = claveDe(esquema);
     Esquema &e = m_porEsquema[clave];
     if (e.columnas != Estado::SinPedir || !puedeLeer())
         return e.columnas;
@@ -220,11 +285,154 @@ Catalogo::Estado Catalogo::pedirColumnas(const QString &esquema)
                 e.columnas = Estado::Listo;
             };
         },
-        [clave](Catalogo &c) { c.m_porEsquema[clave].columnas = Estado::Listo; });
+        // Completion asks again only when the catalog is read anew.
+        [clave](Catalogo &c, const QString &) { c.m_porEsquema[clave].columnas = Estado::Listo; });
     return e.columnas;
 }
 
-void Catalogo::leerNivel(int consultas, std::function<Guardar(const JobContext &)> leerEnElTrabajador, Guardar alFallar)
+Catalogo::Estado Catalogo::pedirDetalle(const QString &esquema, const QString &tabla, bool deNuevo)
+{
+    const QString clave = claveDe(esquema);
+    const QString claveTabla = tabla.toLower();
+    Esquema::Nivel &nivel = m_porEsquema[clave].detalles[claveTabla];
+    const bool leido = nivel.estado == Estado::Listo || nivel.estado == Estado::Fallido;
+    if ((nivel.estado != Estado::SinPedir && !(deNuevo && leido)) || !puedeLeer())
+        return nivel.estado;
+    nivel.estado = Estado::Cargando;
+    const QString s = esquemaEnSQL(esquema);
+    const Familia familia = m_familia;
+    leerNivel(
+        2,
+        [clave, claveTabla, s, tabla, familia](const JobContext &contexto) -> Guardar {
+            auto aviso = std::make_shared<QString>();
+            auto detalle = std::make_shared<Detalle>(leerDetalle(contexto, familia, s, tabla, aviso.get()));
+            return [clave, claveTabla, detalle, aviso](Catalogo &c) {
+                Esquema::Nivel &nivel = c.m_porEsquema[clave].detalles[claveTabla];
+                nivel.detalle = std::move(*detalle);
+                nivel.aviso = *aviso;
+                nivel.estado = Estado::Listo;
+            };
+        },
+        [clave, claveTabla](Catalogo &c, const QString &mensaje) {
+            Esquema::Nivel &nivel = c.m_porEsquema[clave].detalles[claveTabla];
+            nivel.estado = Estado::Fallido;
+            nivel.aviso = mensaje;
+        });
+    return nivel.estado;
+}
+
+Catalogo::Detalle Catalogo::leerDetalle(const JobContext &contexto, Familia familia, const QString &s, const QString &tabla,
+                                        QString *aviso)
+{
+    const QString t = literal(tabla, familia);
+    QVector<Lectura> lecturas;
+    switch (familia) {
+    case Familia::MySQL:
+        lecturas = {
+            {QStringLiteral("SELECT COLUMN_NAME, COLUMN_TYPE, IS_NULLABLE, COLUMN_DEFAULT FROM information_schema.COLUMNS "
+                            "WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2 ORDER BY ORDINAL_POSITION").arg(s, t)},
+            {QStringLiteral("SELECT 'I', INDEX_NAME, COLUMN_NAME, NON_UNIQUE, NULL, NULL, SEQ_IN_INDEX "
+                            "FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = %1 AND TABLE_NAME = %2 "
+                            "UNION ALL SELECT 'F', CONSTRAINT_NAME, COLUMN_NAME, NULL, "
+                            "CONCAT(REFERENCED_TABLE_SCHEMA, '.', REFERENCED_TABLE_NAME), REFERENCED_COLUMN_NAME, "
+                            "ORDINAL_POSITION FROM information_schema.KEY_COLUMN_USAGE WHERE TABLE_SCHEMA = %1 "
+                            "AND TABLE_NAME = %2 AND REFERENCED_TABLE_NAME IS NOT NULL ORDER BY 1, 2, 7").arg(s, t)}};
+        break;
+    case Familia::Oracle:
+        lecturas = {
+            {QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE || CASE WHEN DATA_TYPE IN ('VARCHAR2', 'NVARCHAR2', 'CHAR', "
+                            "'NCHAR', 'RAW') THEN '(' || DATA_LENGTH || ')' WHEN DATA_TYPE = 'NUMBER' AND DATA_PRECISION "
+                            "IS NOT NULL THEN '(' || DATA_PRECISION || ',' || DATA_SCALE || ')' END, "
+                            "CASE NULLABLE WHEN 'N' THEN 'NO' ELSE 'YES' END, DATA_DEFAULT FROM ALL_TAB_COLUMNS "
+                            "WHERE OWNER = %1 AND TABLE_NAME = %2 ORDER BY COLUMN_ID").arg(s, t)},
+            {QStringLiteral("SELECT 'I', i.INDEX_NAME, c.COLUMN_NAME, CASE i.UNIQUENESS WHEN 'UNIQUE' THEN 0 ELSE 1 END, "
+                            "NULL, NULL, c.COLUMN_POSITION FROM ALL_INDEXES i JOIN ALL_IND_COLUMNS c "
+                            "ON c.INDEX_OWNER = i.OWNER AND c.INDEX_NAME = i.INDEX_NAME "
+                            "WHERE i.TABLE_OWNER = %1 AND i.TABLE_NAME = %2 "
+                            "UNION ALL SELECT 'F', k.CONSTRAINT_NAME, kc.COLUMN_NAME, NULL, r.OWNER || '.' || r.TABLE_NAME, "
+                            "rc.COLUMN_NAME, kc.POSITION FROM ALL_CONSTRAINTS k "
+                            "JOIN ALL_CONS_COLUMNS kc ON kc.OWNER = k.OWNER AND kc.CONSTRAINT_NAME = k.CONSTRAINT_NAME "
+                            "JOIN ALL_CONSTRAINTS r ON r.OWNER = k.R_OWNER AND r.CONSTRAINT_NAME = k.R_CONSTRAINT_NAME "
+                            "JOIN ALL_CONS_COLUMNS rc ON rc.OWNER = r.OWNER AND rc.CONSTRAINT_NAME = r.CONSTRAINT_NAME "
+                            "AND rc.POSITION = kc.POSITION "
+                            "WHERE k.OWNER = %1 AND k.TABLE_NAME = %2 AND k.CONSTRAINT_TYPE = 'R' ORDER BY 1, 2, 7").arg(s, t)}};
+        break;
+    case Familia::ODBC:
+        lecturas = {Lectura(Session::CatalogList::Columns, tabla), Lectura(Session::CatalogList::PrimaryKeys, tabla)};
+        break;
+    }
+    Detalle detalle;
+    if (familia == Familia::ODBC) {
+        // SQLColumns: name 3, type 5, size 6, digits 8, nullable 10, default 12.
+        leer(
+            contexto, lecturas[0],
+            [&](SmallResult &r, qint64 f) {
+                detalle.columnas.push_back(
+                    {r.text(f, 3), tipoOdbc(r.text(f, 5), r.text(f, 6), r.text(f, 8)), r.text(f, 10) != QLatin1String("0"),
+                     r.text(f, 12), !r.isNull(f, 12)});
+            },
+            aviso);
+        // SQLPrimaryKeys: column 3, position 4, key's name 5.
+        Indice clavePrimaria{QStringLiteral("PRIMARY"), {}, true};
+        leer(
+            contexto, lecturas[1],
+            [&](SmallResult &r, qint64 f) {
+                if (!r.text(f, 5).isEmpty())
+                    clavePrimaria.nombre = r.text(f, 5);
+                const int posicion = r.text(f, 4).toInt();
+                clavePrimaria.columnas.resize(std::max<qsizetype>(clavePrimaria.columnas.size(), posicion));
+                if (posicion > 0)
+                    clavePrimaria.columnas[posicion - 1] = r.text(f, 3);
+            },
+            aviso);
+        if (!clavePrimaria.columnas.isEmpty()) {
+            detalle.clavePrimaria = clavePrimaria.nombre;
+            detalle.indices.push_back(clavePrimaria);
+        }
+    } else {
+        leer(
+            contexto, lecturas[0],
+            [&](SmallResult &r, qint64 f) {
+                detalle.columnas.push_back({r.text(f, 0), r.text(f, 1), r.text(f, 2) == QLatin1String("YES"),
+                                             r.text(f, 3).trimmed(), !r.isNull(f, 3)});
+            },
+            aviso);
+        leer(
+            contexto, lecturas[1],
+            [&](SmallResult &r, qint64 f) {
+                const QString nombre = r.text(f, 1);
+                if (r.text(f, 0) == QLatin1String("I")) {
+                    if (detalle.indices.empty() || detalle.indices.back().nombre != nombre)
+                        detalle.indices.push_back({nombre, {}, r.text(f, 3) == QLatin1String("0")});
+                    detalle.indices.back().columnas.append(r.text(f, 2));
+                } else {
+                    if (detalle.claves.empty() || detalle.claves.back().nombre != nombre)
+                        detalle.claves.push_back({nombre, {}, r.text(f, 4), {}});
+                    detalle.claves.back().columnas.append(r.text(f, 2));
+                    detalle.claves.back().columnasReferidas.append(r.text(f, 5));
+                }
+            },
+            aviso);
+        if (familia == Familia::MySQL)
+            detalle.clavePrimaria = QStringLiteral("PRIMARY");
+    }
+    return detalle;
+}
+
+QString Catalogo::tipoOdbc(const QString &nombre, const QString &tamano, const QString &decimales)
+{
+    static const QStringList conTamano = {QStringLiteral("CHAR"), QStringLiteral("VARCHAR"), QStringLiteral("NCHAR"),
+                                          QStringLiteral("NVARCHAR"), QStringLiteral("BINARY"), QStringLiteral("VARBINARY")};
+    static const QStringList conDecimales = {QStringLiteral("DECIMAL"), QStringLiteral("NUMERIC")};
+    const QString base = nombre.toUpper();
+    if (!tamano.isEmpty() && conTamano.contains(base))
+        return QStringLiteral("%1(%2)").arg(nombre, tamano);
+    if (!tamano.isEmpty() && conDecimales.contains(base))
+        return QStringLiteral("%1(%2,%3)").arg(nombre, tamano, decimales.isEmpty() ? QStringLiteral("0") : decimales);
+    return nombre;
+}
+
+void Catalogo::leerNivel(int consultas, std::function<Guardar(const JobContext &)> leerEnElTrabajador, Fallar alFallar)
 {
     m_consultas += consultas;
     const quint64 generacion = m_generacion;
@@ -240,22 +448,69 @@ void Catalogo::leerNivel(int consultas, std::function<Guardar(const JobContext &
                 emit yo->llegado();
             });
         },
-        [yo, generacion, alFallar](const DbError &) {
-            if (yo && yo->m_generacion == generacion)
-                alFallar(*yo);
+        [yo, generacion, alFallar](const DbError &error) {
+            if (!yo || yo->m_generacion != generacion)
+                return;
+            alFallar(*yo, error.category() == DbError::Category::Cancelada ? QStringLiteral("Lectura cancelada.")
+                                                                         : error.message());
+            emit yo->llegado();
         });
+}
+
+void Catalogo::cancelar()
+{
+    m_conexion->cancel();
+}
+
+Catalogo::Estado Catalogo::estadoObjetos(const QString &esquema) const
+{
+    const auto e = m_porEsquema.constFind(claveDe(esquema));
+    return e == m_porEsquema.cend() ? Estado::SinPedir : e->objetos;
+}
+
+QString Catalogo::avisoObjetos(const QString &esquema) const
+{
+    const auto e = m_porEsquema.constFind(claveDe(esquema));
+    return e == m_porEsquema.cend() ? QString() : e->aviso;
+}
+
+Catalogo::Estado Catalogo::estadoDetalle(const QString &esquema, const QString &tabla) const
+{
+    const auto e = m_porEsquema.constFind(claveDe(esquema));
+    if (e == m_porEsquema.cend())
+        return Estado::SinPedir;
+    const auto n = e->detalles.constFind(tabla.toLower());
+    return n == e->detalles.cend() ? Estado::SinPedir : n->estado;
+}
+
+QString Catalogo::avisoDetalle(const QString &esquema, const QString &tabla) const
+{
+    const auto e = m_porEsquema.constFind(claveDe(esquema));
+    if (e == m_porEsquema.cend())
+        return {};
+    const auto n = e->detalles.constFind(tabla.toLower());
+    return n == e->detalles.cend() ? QString() : n->aviso;
+}
+
+const Catalogo::Detalle *Catalogo::detalle(const QString &esquema, const QString &tabla) const
+{
+    const auto e = m_porEsquema.constFind(claveDe(esquema));
+    if (e == m_porEsquema.cend())
+        return nullptr;
+    const auto n = e->detalles.constFind(tabla.toLower());
+    return n == e->detalles.cend() || n->estado != Estado::Listo ? nullptr : &n->detalle;
 }
 
 const std::vector<Catalogo::Objeto> &Catalogo::objetos(const QString &esquema) const
 {
     static const std::vector<Objeto> ninguno;
-    const auto e = m_porEsquema.constFind(esquema.toLower());
+    const auto e = m_porEsquema.constFind(claveDe(esquema));
     return e == m_porEsquema.cend() ? ninguno : e->listaObjetos;
 }
 
 const std::vector<Catalogo::Columna> *Catalogo::columnas(const QString &esquema, const QString &tabla) const
 {
-    const auto e = m_porEsquema.constFind(esquema.toLower());
+    const auto e = m_porEsquema.constFind(claveDe(esquema));
     if (e == m_porEsquema.cend())
         return nullptr;
     const auto c = e->porTabla.constFind(tabla.toLower());
@@ -281,8 +536,11 @@ void Catalogo::olvidar()
 {
     ++m_generacion;
     m_estadoEsquemas = Estado::SinPedir;
+    m_avisoEsquemas.clear();
+    m_esquemaActual.clear();
     m_esquemas.clear();
     m_porEsquema.clear();
     m_listas.clear();
+    emit olvidado();
     emit llegado();
 }

@@ -16,15 +16,18 @@ class JobContext;
 // again or the program changes a schema: the schemas, the tables, views and routines
 // of a schema, and the columns of its tables; the templates' pick lists too. Each level
 // is read when first asked for, in one to two queries, on the connection's worker, and
-// llegado() tells when it arrived. A level whose query fails (no privilege) keeps what
-// it could read and says nothing: completion is a help.
+// llegado() tells when it arrived. A level whose query the server refuses (no privilege)
+// keeps what it could read and the server's message (aviso); a level whose reading
+// failed (a lost link, a cancel) is Fallido with the message, and is read again only
+// when asked for with deNuevo. A table's detail (its columns with their null and
+// default, its indexes and foreign keys) is a level of its own, read for the browser.
 class Catalogo : public QObject
 {
     Q_OBJECT
 public:
     enum class Familia { MySQL, Oracle, ODBC };
-    enum class Tipo { Tabla, Vista, Rutina };
-    enum class Estado { SinPedir, Cargando, Listo };
+    enum class Tipo { Tabla, Vista, Procedimiento, Funcion, Paquete, Secuencia, Sinonimo, Disparador, Evento };
+    enum class Estado { SinPedir, Cargando, Listo, Fallido };
 
     struct Objeto
     {
@@ -39,6 +42,35 @@ public:
     // The columns of a schema's tables, by the table's name in lower case.
     using Columnas = QHash<QString, std::vector<Columna>>;
 
+    struct ColumnaDetalle
+    {
+        QString nombre;
+        QString tipo;
+        bool nula = true;
+        QString porDefecto; // as the server shows it; empty without a default
+        bool tienePorDefecto = false;
+    };
+    struct Indice
+    {
+        QString nombre;
+        QStringList columnas;
+        bool unico = false;
+    };
+    struct ClaveAjena
+    {
+        QString nombre;
+        QStringList columnas;
+        QString tablaReferida; // schema.table as the server names it
+        QStringList columnasReferidas;
+    };
+    struct Detalle
+    {
+        std::vector<ColumnaDetalle> columnas;
+        std::vector<Indice> indices;
+        std::vector<ClaveAjena> claves;
+        QString clavePrimaria; // the index that is the primary key, when known
+    };
+
     // Reads on lectura (another session of conexion, so that it never waits behind a
     // statement), or on conexion itself when there is none.
     Catalogo(Connection *conexion, Familia familia, QObject *parent = nullptr, Connection *lectura = nullptr);
@@ -47,15 +79,31 @@ public:
 
     // Each asks for its level when it was never asked for and the connection is open,
     // and tells how far it is. The schema "" is the connection's current one.
-    Estado pedirEsquemas();
-    Estado pedirObjetos(const QString &esquema);
+    Estado pedirEsquemas(bool deNuevo = false);
+    Estado pedirObjetos(const QString &esquema, bool deNuevo = false);
     Estado pedirColumnas(const QString &esquema);
+    Estado pedirDetalle(const QString &esquema, const QString &tabla, bool deNuevo = false);
+
+    // What the server said about a level: why it failed, or what it refused to show.
+    QString avisoEsquemas() const { return m_avisoEsquemas; }
+    QString avisoObjetos(const QString &esquema) const;
+    QString avisoDetalle(const QString &esquema, const QString &tabla) const;
+    Estado estadoEsquemas() const { return m_estadoEsquemas; }
+    Estado estadoObjetos(const QString &esquema) const;
+    Estado estadoDetalle(const QString &esquema, const QString &tabla) const;
 
     // What has arrived; empty until then.
     const QStringList &esquemas() const { return m_esquemas; }
     const std::vector<Objeto> &objetos(const QString &esquema) const;
     // The columns of one table, or null when the table is not known (yet).
     const std::vector<Columna> *columnas(const QString &esquema, const QString &tabla) const;
+    // A table's detail, or null until it arrives.
+    const Detalle *detalle(const QString &esquema, const QString &tabla) const;
+
+    // Where the catalog reads: DDL and counts for the browser go the same way.
+    Connection *lectura() const { return m_conexion; }
+    // Stops the reading under way, if any; the level it was reading fails as cancelled.
+    void cancelar();
 
     // A pick list of the templates. The list kept under clave, if any, comes at once
     // (final false); then the one leer reads from the server (final true), kept for next
@@ -67,11 +115,26 @@ public:
     // Everything read is dropped; what is on its way is dropped when it arrives.
     void olvidar();
 
+    // A text as a literal of the family's SQL, whatever it holds.
+    static QString literal(const QString &texto, Familia familia);
+    // The SQL that stands for the schema: the current one, or the name as a literal.
+    QString esquemaEnSQL(const QString &esquema) const;
+    // The current schema's name, once the schemas were read.
+    const QString &esquemaActual() const { return m_esquemaActual; }
+    // Reads a table's detail on the worker (two catalog queries); a part the server
+    // refuses is left out and its message put in aviso. esquema is esquemaEnSQL's.
+    static Detalle leerDetalle(const JobContext &contexto, Familia familia, const QString &esquema, const QString &tabla,
+                               QString *aviso);
+    // A column's type from what SQLColumns says of it.
+    static QString tipoOdbc(const QString &nombre, const QString &tamano, const QString &decimales);
+
     // The queries sent so far, for the benchmark.
     int consultas() const { return m_consultas; }
 
 signals:
     void llegado();
+    // Everything read was dropped: what shows it must ask again.
+    void olvidado();
 
 private:
     struct Esquema
@@ -80,16 +143,25 @@ private:
         Estado columnas = Estado::SinPedir;
         std::vector<Objeto> listaObjetos;
         Columnas porTabla;
+        QString aviso;
+        struct Nivel
+        {
+            Estado estado = Estado::SinPedir;
+            QString aviso;
+            Detalle detalle;
+        };
+        QHash<QString, Nivel> detalles; // by the table's name in lower case
     };
     bool puedeLeer() const;
+    // Where a schema's levels are kept: the current schema, by its name or as "", is one.
+    QString claveDe(const QString &esquema) const;
     // What a level's reading leaves to do on the window's thread: keep what it read.
     using Guardar = std::function<void(Catalogo &)>;
+    using Fallar = std::function<void(Catalogo &, const QString &mensaje)>;
     // Runs a level's reading (of so many queries) on the connection's worker; what it
     // returns runs on the window's thread unless the catalog forgot everything
     // meanwhile. A reading that fails ends the level with alFallar.
-    void leerNivel(int consultas, std::function<Guardar(const JobContext &)> leerEnElTrabajador, Guardar alFallar);
-    // The SQL that stands for the schema: the current one, or the name as a literal.
-    QString esquemaEnSQL(const QString &esquema) const;
+    void leerNivel(int consultas, std::function<Guardar(const JobContext &)> leerEnElTrabajador, Fallar alFallar);
 
     Connection *m_conexion; // where it reads
     Connection *m_origen;   // whose state it follows
@@ -98,6 +170,8 @@ private:
     int m_consultas = 0;
     Estado m_estadoEsquemas = Estado::SinPedir;
     QStringList m_esquemas;
+    QString m_esquemaActual;
+    QString m_avisoEsquemas;
     QHash<QString, Esquema> m_porEsquema; // by the schema's name in lower case
     QHash<QString, QStringList> m_listas;
 };

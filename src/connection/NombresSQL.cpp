@@ -3,6 +3,7 @@
 #include "UnidadModuloDatos.h"
 #include "ConexionBD.h"
 #include "platform/db/Connection.h"
+#include "platform/editor/SqlLexer.h"
 #include "settings/UnidadProcedimientos.h"
 
 #include <QRegularExpression>
@@ -38,6 +39,25 @@ QString identificador(const QString &nombre, const Dialecto &dialecto)
                                       : dialecto.familia == Dialecto::Familia::Oracle ? oracle
                                                                                       : otra;
     return llano.match(nombre).hasMatch() ? nombre : entreComillas(nombre, dialecto);
+}
+
+QString nombre(const QString &nombre, const Dialecto &dialecto)
+{
+    const auto palabras = [](SqlDialect d) {
+        QStringList lista = QString::fromLatin1(SqlLexer::keywordList(d)).toUpper().split(u' ', Qt::SkipEmptyParts);
+        lista.sort();
+        return lista;
+    };
+    static const QStringList mysql = palabras(SqlDialect::MySql);
+    static const QStringList oracle = palabras(SqlDialect::Oracle);
+    static const QStringList comun = palabras(SqlDialect::Common);
+    const QStringList &claves = dialecto.familia == Dialecto::Familia::MySQL    ? mysql
+                                : dialecto.familia == Dialecto::Familia::Oracle ? oracle
+                                                                                : comun;
+    // A name that is also a keyword would be read as the keyword.
+    if (std::binary_search(claves.cbegin(), claves.cend(), nombre.toUpper()))
+        return entreComillas(nombre, dialecto);
+    return identificador(nombre, dialecto);
 }
 
 QString entreComillas(const QString &nombre, const Dialecto &dialecto)

@@ -22,6 +22,9 @@ Dialecto dialectoActual();
 QString entreComillas(const QString &nombre, const Dialecto &dialecto);
 // The name as an identifier of the dialect: as it is when plain, else quoted.
 QString identificador(const QString &nombre, const Dialecto &dialecto);
+// The name as it goes into a statement: as it is when plain and not a keyword of the
+// dialect, else quoted.
+QString nombre(const QString &nombre, const Dialecto &dialecto);
 // The name for a place the template already puts between double quotes.
 QString entreComillasDobles(const QString &nombre);
 // A privilege: words the server knows ("CREATE SESSION") go as they are; anything

@@ -174,8 +174,11 @@ void Completado::ofrecer(bool forzado)
         auto desde = std::lower_bound(objetos.cbegin(), objetos.cend(), prefijo, [](const Catalogo::Objeto &o, const QString &p) {
             return o.nombre.compare(p, Qt::CaseInsensitive) < 0;
         });
-        for (; desde != objetos.cend() && coincide(desde->nombre) && entradas.size() < size_t(kMaxNombres); ++desde)
-            entradas.push_back({desde->nombre, comoSeEscribe(desde->nombre, false)});
+        for (; desde != objetos.cend() && coincide(desde->nombre) && entradas.size() < size_t(kMaxNombres); ++desde) {
+            // A trigger or an event is never named in a statement's text.
+            if (desde->tipo != Catalogo::Tipo::Disparador && desde->tipo != Catalogo::Tipo::Evento)
+                entradas.push_back({desde->nombre, comoSeEscribe(desde->nombre, false)});
+        }
     };
 
     if (!contexto.qualifier.isEmpty()) {

@@ -91,10 +91,11 @@ public:
 
     // Lists what the current catalog holds through the client library's own catalog
     // calls, streaming it into the sink: tables and views (the columns of SQLTables) or
-    // columns (those of SQLColumns). False for kinds without such calls, whose catalog
-    // is read with SQL.
-    enum class CatalogList { Tables, Columns };
-    virtual bool listCatalog(CatalogList, ResultSink &, const CancelFlag &) { return false; }
+    // columns (those of SQLColumns), or a table's primary key (those of SQLPrimaryKeys).
+    // A table given narrows columns and keys to that table. False for kinds without such
+    // calls, whose catalog is read with SQL.
+    enum class CatalogList { Tables, Columns, PrimaryKeys };
+    virtual bool listCatalog(CatalogList, ResultSink &, const CancelFlag &, const QString & /*table*/ = {}) { return false; }
 
     // How the server quotes a name that is not a plain identifier; known once open.
     virtual QString identifierQuote() const { return QStringLiteral("\""); }

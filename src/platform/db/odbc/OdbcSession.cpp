@@ -395,17 +395,45 @@ void OdbcSession::releaseStatement(void *stmt)
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
-bool OdbcSession::listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel)
+bool OdbcSession::listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel, const QString &table)
 {
     SQLHSTMT stmt = newStatement();
     const auto release = qScopeGuard([this, stmt] { releaseStatement(stmt); });
     m_lastUse = std::chrono::steady_clock::now();
     std::vector<SQLWCHAR> all = wideBuffer(QStringLiteral("%"));
     std::vector<SQLWCHAR> types = wideBuffer(QStringLiteral("TABLE,VIEW"));
+    // SQLColumns reads the table's name as a pattern: "_" and "%" in it are escaped with
+    // the driver's own escape, so they stand for themselves.
+    std::vector<SQLWCHAR> name = wideBuffer(table);
+    std::vector<SQLWCHAR> pattern = name;
+    if (what == CatalogList::Columns && !table.isEmpty()) {
+        SQLWCHAR escape[8] = {};
+        SQLSMALLINT length = 0;
+        if (SQL_SUCCEEDED(SQLGetInfoW(m_dbc, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &length)) && escape[0]) {
+            QString escaped;
+            const QChar e(escape[0]);
+            for (const QChar c : table) {
+                if (c == u'_' || c == u'%' || c == e)
+                    escaped += e;
+                escaped += c;
+            }
+            pattern = wideBuffer(escaped);
+        }
+    }
     // Null catalog and schema: the data source's current ones.
-    const SQLRETURN rc = what == CatalogList::Tables
-                             ? SQLTablesW(stmt, nullptr, 0, nullptr, 0, all.data(), SQL_NTS, types.data(), SQL_NTS)
-                             : SQLColumnsW(stmt, nullptr, 0, nullptr, 0, all.data(), SQL_NTS, all.data(), SQL_NTS);
+    SQLRETURN rc = SQL_ERROR;
+    switch (what) {
+    case CatalogList::Tables:
+        rc = SQLTablesW(stmt, nullptr, 0, nullptr, 0, all.data(), SQL_NTS, types.data(), SQL_NTS);
+        break;
+    case CatalogList::Columns:
+        rc = table.isEmpty() ? SQLColumnsW(stmt, nullptr, 0, nullptr, 0, all.data(), SQL_NTS, all.data(), SQL_NTS)
+                             : SQLColumnsW(stmt, nullptr, 0, nullptr, 0, pattern.data(), SQL_NTS, all.data(), SQL_NTS);
+        break;
+    case CatalogList::PrimaryKeys:
+        rc = SQLPrimaryKeysW(stmt, nullptr, 0, nullptr, 0, name.data(), SQL_NTS);
+        break;
+    }
     if (!SQL_SUCCEEDED(rc))
         throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Enviar);
     readResult(stmt, sink, cancel);

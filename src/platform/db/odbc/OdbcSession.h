@@ -26,7 +26,7 @@ public:
     bool isOpen() const override { return m_dbc != nullptr; }
     bool alive() override;
     qint64 execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel) override;
-    bool listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel) override;
+    bool listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel, const QString &table = {}) override;
     bool cancel() override;
     bool kill() override;
     QString identifierQuote() const override { return m_quote; }
