@@ -4,6 +4,7 @@
 #include "comun/Dialogo.h"
 #include "comun/Sesiones.h"
 
+#include "connection/DdlObjeto.h"
 #include "platform/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/QueryModel.h"
@@ -336,6 +337,86 @@ private slots:
         QVERIFY2(estado.contains(QLatin1String("ORA-02402")) && estado.contains(QLatin1String("utlxplan.sql")),
                  qPrintable(estado));
         QCOMPARE(plan->ui->arbol->topLevelItemCount(), 0);
+    }
+
+    // A user who may not call DBMS_METADATA (here the stand-in has no such package)
+    // gets the DDL put together from the data dictionary, marked as such: a table with
+    // its key, index and foreign key, and a package's specification and body.
+    void ddlReconstruido()
+    {
+        qputenv("OCI_SUSTITUTO_ESQUEMA", "SCOTT");
+        const auto sinEsquema = qScopeGuard([] { qunsetenv("OCI_SUSTITUTO_ESQUEMA"); });
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("scott"), QStringLiteral("tiger")), QString());
+        for (const char *sql : {
+                 "DROP TABLE IF EXISTS ALL_USERS", "DROP TABLE IF EXISTS ALL_OBJECTS", "DROP TABLE IF EXISTS ALL_TAB_COLUMNS",
+                 "DROP TABLE IF EXISTS ALL_INDEXES", "DROP TABLE IF EXISTS ALL_IND_COLUMNS",
+                 "DROP TABLE IF EXISTS ALL_CONSTRAINTS", "DROP TABLE IF EXISTS ALL_CONS_COLUMNS",
+                 "DROP TABLE IF EXISTS ALL_SOURCE",
+                 "CREATE TABLE ALL_USERS (USERNAME TEXT)",
+                 "INSERT INTO ALL_USERS VALUES ('AAA'), ('SCOTT'), ('SYS')",
+                 "CREATE TABLE ALL_OBJECTS (OWNER TEXT, OBJECT_NAME TEXT, OBJECT_TYPE TEXT)",
+                 "INSERT INTO ALL_OBJECTS VALUES ('SCOTT', 'EMP', 'TABLE'), ('SCOTT', 'DEPT', 'TABLE'), "
+                 "('SCOTT', 'NOMINA', 'PACKAGE'), ('SYS', 'DUAL', 'TABLE')",
+                 "CREATE TABLE ALL_TAB_COLUMNS (OWNER TEXT, TABLE_NAME TEXT, COLUMN_NAME TEXT, DATA_TYPE TEXT, "
+                 "DATA_LENGTH NUMBER, DATA_PRECISION NUMBER, DATA_SCALE NUMBER, NULLABLE TEXT, DATA_DEFAULT TEXT, COLUMN_ID NUMBER)",
+                 "INSERT INTO ALL_TAB_COLUMNS VALUES ('SCOTT', 'EMP', 'EMPNO', 'NUMBER', 22, 4, 0, 'N', NULL, 1), "
+                 "('SCOTT', 'EMP', 'ENAME', 'VARCHAR2', 10, NULL, NULL, 'Y', '''nadie'' ', 2), "
+                 "('SCOTT', 'EMP', 'HIREDATE', 'DATE', 7, NULL, NULL, 'Y', 'SYSDATE', 3), "
+                 "('SCOTT', 'EMP', 'DEPTNO', 'NUMBER', 22, 2, 0, 'Y', NULL, 4)",
+                 "CREATE TABLE ALL_INDEXES (OWNER TEXT, INDEX_NAME TEXT, TABLE_OWNER TEXT, TABLE_NAME TEXT, UNIQUENESS TEXT)",
+                 "INSERT INTO ALL_INDEXES VALUES ('SCOTT', 'PK_EMP', 'SCOTT', 'EMP', 'UNIQUE'), "
+                 "('SCOTT', 'EMP_ENAME', 'SCOTT', 'EMP', 'NONUNIQUE')",
+                 "CREATE TABLE ALL_IND_COLUMNS (INDEX_OWNER TEXT, INDEX_NAME TEXT, COLUMN_NAME TEXT, COLUMN_POSITION NUMBER)",
+                 "INSERT INTO ALL_IND_COLUMNS VALUES ('SCOTT', 'PK_EMP', 'EMPNO', 1), ('SCOTT', 'EMP_ENAME', 'ENAME', 1)",
+                 "CREATE TABLE ALL_CONSTRAINTS (OWNER TEXT, CONSTRAINT_NAME TEXT, TABLE_NAME TEXT, CONSTRAINT_TYPE TEXT, "
+                 "R_OWNER TEXT, R_CONSTRAINT_NAME TEXT)",
+                 "INSERT INTO ALL_CONSTRAINTS VALUES ('SCOTT', 'PK_EMP', 'EMP', 'P', NULL, NULL), "
+                 "('SCOTT', 'PK_DEPT', 'DEPT', 'P', NULL, NULL), ('SCOTT', 'FK_DEPTNO', 'EMP', 'R', 'SCOTT', 'PK_DEPT')",
+                 "CREATE TABLE ALL_CONS_COLUMNS (OWNER TEXT, CONSTRAINT_NAME TEXT, COLUMN_NAME TEXT, POSITION NUMBER)",
+                 "INSERT INTO ALL_CONS_COLUMNS VALUES ('SCOTT', 'PK_EMP', 'EMPNO', 1), ('SCOTT', 'PK_DEPT', 'DEPTNO', 1), "
+                 "('SCOTT', 'FK_DEPTNO', 'DEPTNO', 1)",
+                 "CREATE TABLE ALL_SOURCE (OWNER TEXT, NAME TEXT, TYPE TEXT, LINE NUMBER, TEXT TEXT)",
+                 "INSERT INTO ALL_SOURCE VALUES ('SCOTT', 'NOMINA', 'PACKAGE BODY', 2, '  PROCEDURE pagar IS BEGIN NULL; END;' || char(10)), "
+                 "('SCOTT', 'NOMINA', 'PACKAGE', 1, 'PACKAGE nomina AS' || char(10)), "
+                 "('SCOTT', 'NOMINA', 'PACKAGE', 2, '  PROCEDURE pagar;' || char(10)), "
+                 "('SCOTT', 'NOMINA', 'PACKAGE', 3, 'END nomina;' || char(10)), "
+                 "('SCOTT', 'NOMINA', 'PACKAGE BODY', 1, 'PACKAGE BODY nomina AS' || char(10)), "
+                 "('SCOTT', 'NOMINA', 'PACKAGE BODY', 3, 'END nomina;' || char(10))"})
+            QCOMPARE(ejecutar(QString::fromUtf8(sql)), QStringList());
+        Catalogo *catalogo = md->catalogoActual();
+        QTRY_COMPARE_WITH_TIMEOUT(catalogo->pedirEsquemas(), Catalogo::Estado::Listo, 15000);
+        // The login user's schema first.
+        QCOMPARE(catalogo->esquemas(), (QStringList{QStringLiteral("SCOTT"), QStringLiteral("AAA"), QStringLiteral("SYS")}));
+        QTRY_COMPARE_WITH_TIMEOUT(catalogo->pedirObjetos(QStringLiteral("SCOTT")), Catalogo::Estado::Listo, 15000);
+        const auto &objetos = catalogo->objetos(QStringLiteral("SCOTT"));
+        const auto ddl = [&](const QString &nombre, Catalogo::Tipo tipo) {
+            const auto o = std::find_if(objetos.cbegin(), objetos.cend(),
+                                        [&](const Catalogo::Objeto &x) { return x.nombre == nombre && x.tipo == tipo; });
+            std::optional<DdlObjeto::Texto> texto;
+            QString error = o == objetos.cend() ? QStringLiteral("no está en el catálogo") : QString();
+            if (error.isEmpty())
+                DdlObjeto::leer(*catalogo, QStringLiteral("SCOTT"), *o, [&](const DdlObjeto::Texto &t) { texto = t; },
+                                [&](const QString &m) { error = m; });
+            (void)QTest::qWaitFor([&] { return texto || !error.isEmpty(); }, 15000);
+            return texto && texto->reconstruido ? texto->texto : QStringLiteral("error: ") + error;
+        };
+        const QString tabla = ddl(QStringLiteral("EMP"), Catalogo::Tipo::Tabla);
+        QVERIFY2(tabla.startsWith(QLatin1String("-- Reconstruido a partir del diccionario de datos")), qPrintable(tabla));
+        QCOMPARE(tabla.section(u'\n', 1),
+                 QStringLiteral("CREATE TABLE SCOTT.EMP (\n"
+                                "  EMPNO NUMBER(4,0) NOT NULL,\n"
+                                "  ENAME VARCHAR2(10) DEFAULT 'nadie',\n"
+                                "  HIREDATE DATE DEFAULT SYSDATE,\n"
+                                "  DEPTNO NUMBER(2,0),\n"
+                                "  CONSTRAINT PK_EMP PRIMARY KEY (EMPNO)\n"
+                                ");\n"
+                                "CREATE INDEX EMP_ENAME ON SCOTT.EMP (ENAME);\n"
+                                "ALTER TABLE SCOTT.EMP ADD CONSTRAINT FK_DEPTNO FOREIGN KEY (DEPTNO) REFERENCES SCOTT.DEPT (DEPTNO);"));
+        const QString paquete = ddl(QStringLiteral("NOMINA"), Catalogo::Tipo::Paquete);
+        QCOMPARE(paquete.section(u'\n', 1),
+                 QStringLiteral("CREATE OR REPLACE PACKAGE nomina AS\n  PROCEDURE pagar;\nEND nomina;\n/\n"
+                                "CREATE OR REPLACE PACKAGE BODY nomina AS\n  PROCEDURE pagar IS BEGIN NULL; END;\nEND nomina;\n/"));
     }
 
     // The server's sessions from GV$SESSION with their statement from GV$SQL; a SID

@@ -139,7 +139,7 @@ private slots:
         auto *v = p.ventana.get();
         QCOMPARE(titulos(v->menuBar()->actions()), QStringLiteral(" Base datos | SQL |Ver|Script| Ayuda "));
         const auto menu = [v](const char *nombre) { return v->findChild<QMenu *>(QLatin1String(nombre))->actions(); };
-        QCOMPARE(titulos(menu("Ver1")), QStringLiteral("Sesiones del servidor"));
+        QCOMPARE(titulos(menu("Ver1")), QStringLiteral("Objetos|Sesiones del servidor"));
         QCOMPARE(titulos(menu("Basedatos1")), QStringLiteral("Conectar BD|Desconectar|—|Salir"));
         QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Nueva pestaña|Cerrar pestaña|—|Abrir fichero SQL|Deshacer apertura|Textos recuperados…|Guardar SQL|Exportar resultado…|—|Buscar…|"
                                                        "Buscar siguiente|Reemplazar…|—|Explicar|Explicar ejecutando|—|Oracle|MySQL|—|Historial…"));

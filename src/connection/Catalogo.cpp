@@ -340,9 +340,10 @@ Catalogo::Detalle Catalogo::leerDetalle(const JobContext &contexto, Familia fami
         break;
     case Familia::Oracle:
         lecturas = {
-            {QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE || CASE WHEN DATA_TYPE IN ('VARCHAR2', 'NVARCHAR2', 'CHAR', "
-                            "'NCHAR', 'RAW') THEN '(' || DATA_LENGTH || ')' WHEN DATA_TYPE = 'NUMBER' AND DATA_PRECISION "
-                            "IS NOT NULL THEN '(' || DATA_PRECISION || ',' || DATA_SCALE || ')' END, "
+            {QStringLiteral("SELECT COLUMN_NAME, CASE WHEN DATA_TYPE IN ('VARCHAR2', 'NVARCHAR2', 'CHAR', 'NCHAR', 'RAW') "
+                            "THEN DATA_TYPE || '(' || DATA_LENGTH || ')' WHEN DATA_TYPE = 'NUMBER' AND DATA_PRECISION "
+                            "IS NOT NULL THEN DATA_TYPE || '(' || DATA_PRECISION || ',' || DATA_SCALE || ')' "
+                            "ELSE DATA_TYPE END, "
                             "CASE NULLABLE WHEN 'N' THEN 'NO' ELSE 'YES' END, DATA_DEFAULT FROM ALL_TAB_COLUMNS "
                             "WHERE OWNER = %1 AND TABLE_NAME = %2 ORDER BY COLUMN_ID").arg(s, t)},
             {QStringLiteral("SELECT 'I', i.INDEX_NAME, c.COLUMN_NAME, CASE i.UNIQUENESS WHEN 'UNIQUE' THEN 0 ELSE 1 END, "

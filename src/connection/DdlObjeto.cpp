@@ -115,12 +115,20 @@ QString reconstruirOracle(const JobContext &contexto, Tipo tipo, const QString &
         Filas filas(contexto, QStringLiteral("SELECT TYPE, TEXT FROM ALL_SOURCE WHERE OWNER = %1 AND NAME = %2 "
                                              "AND TYPE IN ('%3', '%3 BODY') ORDER BY TYPE, LINE")
                                   .arg(owner, n, QLatin1String(tipoOracle(tipo))));
+        // Each line of the source ends with its own line break; "/" ends each part.
+        const auto terminar = [](QString &texto) {
+            if (!texto.endsWith(u'\n'))
+                texto += u'\n';
+            texto += u'/';
+        };
         QString texto;
         QString parte;
         for (qint64 f = 0; f < filas.r.rowCount(); ++f) {
             if (filas.r.text(f, 0) != parte) {
-                if (!parte.isEmpty())
-                    texto += QStringLiteral("\n/\n");
+                if (!parte.isEmpty()) {
+                    terminar(texto);
+                    texto += u'\n';
+                }
                 parte = filas.r.text(f, 0);
                 texto += QStringLiteral("CREATE OR REPLACE ");
             }
@@ -128,7 +136,8 @@ QString reconstruirOracle(const JobContext &contexto, Tipo tipo, const QString &
         }
         if (texto.isEmpty())
             throw DbError(QStringLiteral("El diccionario de datos no tiene el texto de %1.").arg(nombreCompleto));
-        return texto + QStringLiteral("\n/");
+        terminar(texto);
+        return texto;
     }
     }
 }

@@ -205,6 +205,13 @@ void sysContext(sqlite3_context *context, int, sqlite3_value **values)
         sqlite3_result_text(context, protocol ? protocol : "tcp", -1, SQLITE_TRANSIENT);
         return;
     }
+    // The current schema, when a test names it.
+    if (space && name && std::string(space) == "USERENV" && std::string(name) == "CURRENT_SCHEMA") {
+        if (const char *schema = std::getenv("OCI_SUSTITUTO_ESQUEMA")) {
+            sqlite3_result_text(context, schema, -1, SQLITE_TRANSIENT);
+            return;
+        }
+    }
     sqlite3_result_null(context);
 }
 
