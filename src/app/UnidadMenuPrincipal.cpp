@@ -692,6 +692,10 @@ void TformMenuPrincipal::restaurarGeometriaAnterior()
 
 void TformMenuPrincipal::restaurarGeometria()
 {
+    if (leerIniBool(kSeccionVentana, QStringLiteral("Objetos"), false)) {
+        ui->panelObjetos->show();
+        ui->actObjetos->setChecked(true);
+    }
     if (!leerIniBool(kSeccionVentana, QStringLiteral("Guardada"), false))
         return;
     // Restored as saved, and moved onto a screen when it would fall off every one.
@@ -707,10 +711,6 @@ void TformMenuPrincipal::restaurarGeometria()
     const int ancho = leerIniCadena(kSeccionVentana, QStringLiteral("AnchoObjetos"), QString()).toInt(&ok);
     if (ok && ancho > 0)
         ui->SplitterObjetos->setSizes({ancho, std::max(200, width() - ancho)});
-    if (leerIniBool(kSeccionVentana, QStringLiteral("Objetos"), false)) {
-        ui->panelObjetos->show();
-        ui->actObjetos->setChecked(true);
-    }
 }
 
 void TformMenuPrincipal::FormCreate()

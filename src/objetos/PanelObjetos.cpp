@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -49,6 +50,9 @@ PanelObjetos::PanelObjetos(QWidget *parent) : QWidget(parent), ui(new Ui::PanelO
     ui->setupUi(this);
     setObjectName(QStringLiteral("panelObjetos"));
     ui->arbol->setModel(m_modelo);
+    // A long name or column line scrolls sideways rather than being cut.
+    ui->arbol->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->arbol->header()->setStretchLastSection(false);
     ui->arbol->installEventFilter(this);
     ui->txtFiltro->installEventFilter(this);
     connect(ui->txtFiltro, &QLineEdit::textChanged, m_modelo, &ModeloObjetos::filtrar);
@@ -200,6 +204,8 @@ void PanelObjetos::verDdl(const QModelIndex &indice)
             ventana->setObjectName(QStringLiteral("formDdl"));
             ventana->mostrar(nombre, texto.texto, texto.reconstruido, dialecto);
             connect(ventana, &TformDdl::abrirEnPestana, yo, [yo](const QString &t) { emit yo->abrirEnHoja(t, false); });
+            // Over the main window, where the user is looking.
+            ventana->move(yo->window()->geometry().center() - ventana->rect().center());
             ventana->show();
             emit yo->aviso(QString());
         },
