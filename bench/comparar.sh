@@ -320,6 +320,18 @@ printf '  todo leído en %s ms (objetivo: <= 3000); hueco mayor de la ventana %s
 printf '  la lista tras una tecla: %s ms como mucho, hasta %s nombres (objetivo: <= 50)\n' \
   "$(grep -oE 'lista_ms_max=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(dato nombres_max)"
 
+echo "== Explorador de objetos: un esquema de N tablas"
+printf '  %9s %9s %12s %11s %15s %10s %11s %12s %13s %16s\n' tablas consultas servidor_ms lectura_ms primera_pantalla \
+  tecla_ms hueco_max_ms memoria_mb "SHOW TABLES" "information_schema"
+for n in ${TARVENIX_BENCH_OBJETOS:-1000 10000 100000}; do
+  una "$bin/bench_objetos" "$n"
+  printf '  %9s %9s %12s %11s %15s %10s %11s %12s %13s %16s\n' "$n" "$(dato consultas)" "$(dato servidor_ms)" \
+    "$(dato lectura_ms)" "$(dato primera_pantalla_ms)" "$(grep -oE 'tecla_ms_max=[0-9.]+' "$tmp/salida" | cut -d= -f2)" \
+    "$(dato hueco_max_ms)" "$(dato memoria_mb)" "$(dato cliente_show_tables_ms)" "$(dato cliente_information_schema_ms)"
+done
+echo "  (objetivos: consultas <= 2; primera pantalla <= 1000 ms tras la respuesta del servidor; tecla <= 30 ms;"
+echo "   hueco <= 33 ms; memoria <= 50 MB; SHOW TABLES e information_schema: el cliente mariadb, en ms)"
+
 echo "== Separador: script de 50 MB en memoria"
 "$bin/bench_separador" --benchmark_min_time=${TARVENIX_BENCH_SEGUNDOS:-1} 2>/dev/null | grep -E 'BM_' || true
 "$bin/bench_separador" --memoria

@@ -507,7 +507,8 @@ private slots:
         QVERIFY(origenDatos.isValid());
         abrir(panel()->arbol(), origenDatos);
         const QModelIndex tablas = fila(m, origenDatos, QStringLiteral("Tablas"));
-        QVERIFY(abrir(panel()->arbol(), tablas).contains(QStringLiteral("arbol_odbc")));
+        const QStringList enTablas = abrir(panel()->arbol(), tablas);
+        QVERIFY2(enTablas.contains(QStringLiteral("arbol_odbc")), qPrintable(enTablas.join(u',')));
         const QModelIndex tabla = fila(m, tablas, QStringLiteral("arbol_odbc"));
         QCOMPARE(abrir(panel()->arbol(), tabla).value(0), QStringLiteral("Columnas (2)"));
         panel()->verDdl(tabla);

@@ -210,9 +210,21 @@ Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema, bool deNuevo)
             }
             ordenar(*objetos);
             objetos->shrink_to_fit();
-            return [clave, objetos, aviso](Catalogo &c) {
+            auto plegados = std::make_shared<Plegados>();
+            qsizetype letras = 0;
+            for (const Objeto &o : *objetos)
+                letras += o.nombre.size();
+            plegados->texto.reserve(letras);
+            plegados->desde.reserve(objetos->size() + 1);
+            plegados->desde.push_back(0);
+            for (const Objeto &o : *objetos) {
+                plegarEn(o.nombre, plegados->texto);
+                plegados->desde.push_back(int(plegados->texto.size()));
+            }
+            return [clave, objetos, plegados, aviso](Catalogo &c) {
                 Esquema &e = c.m_porEsquema[clave];
                 e.listaObjetos = std::move(*objetos);
+                e.plegados = std::move(*plegados);
                 e.aviso = *aviso;
                 e.objetos = Estado::Listo;
             };
@@ -500,6 +512,40 @@ const Catalogo::Detalle *Catalogo::detalle(const QString &esquema, const QString
         return nullptr;
     const auto n = e->detalles.constFind(tabla.toLower());
     return n == e->detalles.cend() || n->estado != Estado::Listo ? nullptr : &n->detalle;
+}
+
+const Catalogo::Plegados &Catalogo::plegados(const QString &esquema) const
+{
+    static const Plegados ninguno{QString(), {0}};
+    const auto e = m_porEsquema.constFind(claveDe(esquema));
+    return e == m_porEsquema.cend() || e->plegados.desde.empty() ? ninguno : e->plegados;
+}
+
+void Catalogo::plegarEn(const QString &texto, QString &destino)
+{
+    // Names are mostly plain ASCII: lowered in place, without a string of their own.
+    const bool ascii = std::all_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        destino += plegado(texto);
+        return;
+    }
+    for (const QChar c : texto)
+        destino += c.unicode() >= u'A' && c.unicode() <= u'Z' ? QChar(c.unicode() + 32) : c;
+}
+
+QString Catalogo::plegado(const QString &texto)
+{
+    const bool ascii = std::all_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return texto.toLower();
+    const QString descompuesto = texto.normalized(QString::NormalizationForm_D);
+    QString sinMarcas;
+    sinMarcas.reserve(descompuesto.size());
+    for (const QChar c : descompuesto) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            sinMarcas.append(c);
+    }
+    return sinMarcas.toCaseFolded();
 }
 
 const std::vector<Catalogo::Objeto> &Catalogo::objetos(const QString &esquema) const

@@ -95,6 +95,19 @@ public:
     // What has arrived; empty until then.
     const QStringList &esquemas() const { return m_esquemas; }
     const std::vector<Objeto> &objetos(const QString &esquema) const;
+    // The names of a schema's objects folded for a search without case or accents, one
+    // after another in the order of objetos(): object i's is texto.mid(desde[i], desde[i + 1]
+    // - desde[i]). Made on the worker with the list.
+    struct Plegados
+    {
+        QString texto;
+        std::vector<int> desde;
+        QStringView de(size_t i) const { return QStringView(texto).mid(desde[i], desde[i + 1] - desde[i]); }
+    };
+    const Plegados &plegados(const QString &esquema) const;
+    // A text folded so: lower case, letters without their accents.
+    static QString plegado(const QString &texto);
+    static void plegarEn(const QString &texto, QString &destino);
     // The columns of one table, or null when the table is not known (yet).
     const std::vector<Columna> *columnas(const QString &esquema, const QString &tabla) const;
     // A table's detail, or null until it arrives.
@@ -142,6 +155,7 @@ private:
         Estado objetos = Estado::SinPedir;
         Estado columnas = Estado::SinPedir;
         std::vector<Objeto> listaObjetos;
+        Plegados plegados;
         Columnas porTabla;
         QString aviso;
         struct Nivel

@@ -27,10 +27,8 @@ struct ModeloObjetos::Nodo
     // the catalog's list. Sorted; the first entregados are rows.
     std::vector<int> visibles;
     size_t entregados = 0;
-    // A folder: its members, and their names folded, one after another.
+    // A folder: its members.
     std::vector<int> miembros;
-    QString plegados;
-    std::vector<int> desde;
     mutable std::unordered_map<int, std::unique_ptr<Nodo>> abiertos;
     // A group: the lines it shows and the names they stand for.
     QStringList lineas;
@@ -100,17 +98,7 @@ void ModeloObjetos::reiniciar()
 
 QString ModeloObjetos::plegado(const QString &texto)
 {
-    const bool ascii = std::all_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (ascii)
-        return texto.toLower();
-    const QString descompuesto = texto.normalized(QString::NormalizationForm_D);
-    QString sinMarcas;
-    sinMarcas.reserve(descompuesto.size());
-    for (const QChar c : descompuesto) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            sinMarcas.append(c);
-    }
-    return sinMarcas.toCaseFolded();
+    return Catalogo::plegado(texto);
 }
 
 // ---- Where each row lies
@@ -120,7 +108,7 @@ ModeloObjetos::Nodo *ModeloObjetos::nodoPadre(const QModelIndex &indice) const
     return indice.isValid() ? static_cast<Nodo *>(indice.internalPointer()) : nullptr;
 }
 
-ModeloObjetos::Nodo *ModeloObjetos::nodo(const QModelIndex &indice) const
+ModeloObjetos::Nodo *ModeloObjetos::nodo(const QModelIndex &indice, bool crear) const
 {
     if (!indice.isValid())
         return m_raiz.get();
@@ -140,6 +128,11 @@ ModeloObjetos::Nodo *ModeloObjetos::nodo(const QModelIndex &indice) const
         if (size_t(r) >= p->entregados || !tieneDetalle(p->tipo) || !m_catalogo)
             return nullptr;
         const int o = p->visibles[size_t(r)];
+        // The view asks about every row it lays out: a node only for an object opened.
+        if (!crear) {
+            const auto hay = p->abiertos.find(o);
+            return hay == p->abiertos.end() ? nullptr : hay->second.get();
+        }
         auto &abierto = p->abiertos[o];
         if (!abierto) {
             const auto &objetos = m_catalogo->objetos(p->esquema);
@@ -221,7 +214,7 @@ QModelIndex ModeloObjetos::indiceDe(const Nodo *n) const
 
 QModelIndex ModeloObjetos::index(int row, int column, const QModelIndex &parent) const
 {
-    Nodo *p = nodo(parent);
+    Nodo *p = nodo(parent, true);
     if (!p || column != 0 || row < 0 || row >= avisos(p) + hijosVisibles(p))
         return {};
     return createIndex(row, column, p);
@@ -250,7 +243,7 @@ bool ModeloObjetos::hasChildren(const QModelIndex &parent) const
 {
     const Nodo *n = nodo(parent);
     if (!n)
-        return false;
+        return clase(parent) == Clase::Objeto && tieneDetalle(nodoPadre(parent)->tipo);
     if (n->lee() && n->mostrado == Estado::SinPedir)
         return true;
     return rowCount(parent) > 0 || (n->clase == Clase::Carpeta && !n->visibles.empty());
@@ -300,7 +293,7 @@ bool ModeloObjetos::canFetchMore(const QModelIndex &parent) const
 {
     const Nodo *n = nodo(parent);
     if (!n)
-        return false;
+        return m_catalogo && clase(parent) == Clase::Objeto && tieneDetalle(nodoPadre(parent)->tipo);
     if (n->lee())
         return n->mostrado == Estado::SinPedir && !n->pedido && m_catalogo;
     return n->clase == Clase::Carpeta && !n->pedido && n->entregados < n->visibles.size();
@@ -308,7 +301,7 @@ bool ModeloObjetos::canFetchMore(const QModelIndex &parent) const
 
 void ModeloObjetos::fetchMore(const QModelIndex &parent)
 {
-    Nodo *n = nodo(parent);
+    Nodo *n = nodo(parent, true);
     if (!n)
         return;
     // A level is asked for, and a folder's next slice handed over, once the view is done
@@ -320,7 +313,7 @@ void ModeloObjetos::fetchMore(const QModelIndex &parent)
     QMetaObject::invokeMethod(
         this,
         [this, donde] {
-            Nodo *n = donde.isValid() ? nodo(donde) : nullptr;
+            Nodo *n = donde.isValid() ? nodo(donde, true) : nullptr;
             if (!n)
                 return;
             n->pedido = false;
@@ -340,7 +333,7 @@ void ModeloObjetos::fetchMore(const QModelIndex &parent)
 
 void ModeloObjetos::actualizar(const QModelIndex &indice)
 {
-    Nodo *n = nodo(indice);
+    Nodo *n = nodo(indice, true);
     if (!n || !n->lee()) {
         n = n ? n : nodoPadre(indice);
         while (n && !n->lee())
@@ -443,29 +436,24 @@ void ModeloObjetos::construir(Nodo *n)
         break;
     }
     case Clase::Esquema: {
+        // One pass over the schema's objects, each to its kind's members.
         const auto &objetos = m_catalogo->objetos(n->nombre);
-        for (const Carpeta &c : kCarpetas) {
-            Nodo *carpeta = nullptr;
-            for (size_t i = 0; i < objetos.size(); ++i) {
-                if (objetos[i].tipo != c.tipo)
-                    continue;
-                if (!carpeta) {
-                    carpeta = hijo(Clase::Carpeta, QString::fromUtf8(c.titulo));
-                    carpeta->tipo = c.tipo;
-                    carpeta->desde.push_back(0);
+        std::vector<int> porTipo[std::size(kCarpetas)];
+        for (size_t i = 0; i < objetos.size(); ++i) {
+            for (size_t c = 0; c < std::size(kCarpetas); ++c) {
+                if (objetos[i].tipo == kCarpetas[c].tipo) {
+                    porTipo[c].push_back(int(i));
+                    break;
                 }
-                carpeta->miembros.push_back(int(i));
-                carpeta->plegados += plegado(objetos[i].nombre);
-                carpeta->desde.push_back(int(carpeta->plegados.size()));
             }
-            if (!carpeta)
+        }
+        for (size_t c = 0; c < std::size(kCarpetas); ++c) {
+            if (porTipo[c].empty())
                 continue;
-            carpeta->miembros.shrink_to_fit();
-            carpeta->plegados.squeeze();
-            for (size_t i = 0; i < carpeta->miembros.size(); ++i) {
-                if (pasa(carpeta, int(i)))
-                    carpeta->visibles.push_back(carpeta->miembros[i]);
-            }
+            Nodo *carpeta = hijo(Clase::Carpeta, QString::fromUtf8(kCarpetas[c].titulo));
+            carpeta->tipo = kCarpetas[c].tipo;
+            carpeta->miembros = std::move(porTipo[c]);
+            carpeta->visibles = quePasa(carpeta);
             carpeta->entregados = std::min<size_t>(carpeta->visibles.size(), kTanda);
         }
         break;
@@ -510,12 +498,17 @@ void ModeloObjetos::construir(Nodo *n)
 
 // ---- The filter
 
-bool ModeloObjetos::pasa(const Nodo *carpeta, int miembro) const
+std::vector<int> ModeloObjetos::quePasa(const Nodo *carpeta) const
 {
     if (m_filtro.isEmpty())
-        return true;
-    const int desde = carpeta->desde[size_t(miembro)];
-    return QStringView(carpeta->plegados).mid(desde, carpeta->desde[size_t(miembro) + 1] - desde).contains(m_filtro);
+        return carpeta->miembros;
+    std::vector<int> pasan;
+    const Catalogo::Plegados &plegados = m_catalogo->plegados(carpeta->esquema);
+    for (int o : carpeta->miembros) {
+        if (size_t(o) + 1 < plegados.desde.size() && plegados.de(size_t(o)).contains(m_filtro))
+            pasan.push_back(o);
+    }
+    return pasan;
 }
 
 bool ModeloObjetos::esquemaPasa(const Nodo *esquema) const
@@ -551,11 +544,7 @@ void ModeloObjetos::filtrar(const QString &texto)
 
 void ModeloObjetos::filtrarCarpeta(Nodo *carpeta)
 {
-    std::vector<int> nuevos;
-    for (size_t i = 0; i < carpeta->miembros.size(); ++i) {
-        if (pasa(carpeta, int(i)))
-            nuevos.push_back(carpeta->miembros[i]);
-    }
+    std::vector<int> nuevos = quePasa(carpeta);
     const size_t filas = std::max<size_t>(carpeta->entregados, kTanda);
     cambiarVisibles(carpeta, std::move(nuevos), filas);
     // The folder's title counts what passes.

@@ -13,9 +13,9 @@
 // a folder per kind of object that has members, the objects, and under a table or a
 // view its columns, indexes and foreign keys. Each level is asked of the catalog when
 // first expanded and shows "Leyendo…" meanwhile. A folder keeps its members as indexes
-// into the catalog's list and their names folded (case and accents) in one text, so a
-// hidden row costs a few bytes and the filter never goes to the server; its rows are
-// handed to the view a slice at a time.
+// into the catalog's list, whose names the catalog keeps folded (case and accents) in
+// one text, so a hidden row costs a few bytes and the filter never goes to the server;
+// its rows are handed to the view a slice at a time.
 class ModeloObjetos : public QAbstractItemModel
 {
     Q_OBJECT
@@ -64,8 +64,8 @@ public:
 private:
     struct Nodo;
     Nodo *nodoPadre(const QModelIndex &indice) const;
-    // The container an index stands for; made on demand for an object.
-    Nodo *nodo(const QModelIndex &indice) const;
+    // The container an index stands for; an object's is made only when crear.
+    Nodo *nodo(const QModelIndex &indice, bool crear = false) const;
     QModelIndex indiceDe(const Nodo *n) const;
     int filaDe(const Nodo *n) const;
     int avisos(const Nodo *n) const;
@@ -78,7 +78,8 @@ private:
     void reiniciar();
     // Puts the visible rows of a container anew, telling the view what went and came.
     void mostrar(Nodo *n, const std::function<void()> &cambiar);
-    bool pasa(const Nodo *carpeta, int miembro) const;
+    // The members of a folder whose name holds the filter.
+    std::vector<int> quePasa(const Nodo *carpeta) const;
     void filtrarCarpeta(Nodo *carpeta);
     bool esquemaPasa(const Nodo *esquema) const;
     // The rows of a container become nuevos (the first filas of them; 0 is all), row by

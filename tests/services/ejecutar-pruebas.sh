@@ -28,6 +28,6 @@ fi
 # The benchmarks, small: they report figures and never fail on a time.
 if [ $resultado -eq 0 ] && [ $# -eq 0 ]; then
   echo "== Medidas (tamaño reducido)"
-  TARVENIX_BENCH_HISTORIAL=20000 TARVENIX_BENCH_LINEA="1024 4096" TARVENIX_BENCH_VENTANA=20000 TARVENIX_BENCH_SESIONES=300 "$raiz/bench/comparar.sh" 20000 1000 12 || resultado=1
+  TARVENIX_BENCH_HISTORIAL=20000 TARVENIX_BENCH_LINEA="1024 4096" TARVENIX_BENCH_VENTANA=20000 TARVENIX_BENCH_SESIONES=300 TARVENIX_BENCH_OBJETOS="1000 10000" "$raiz/bench/comparar.sh" 20000 1000 12 || resultado=1
 fi
 exit $resultado

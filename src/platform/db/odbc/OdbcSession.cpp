@@ -400,38 +400,48 @@ bool OdbcSession::listCatalog(CatalogList what, ResultSink &sink, const CancelFl
     SQLHSTMT stmt = newStatement();
     const auto release = qScopeGuard([this, stmt] { releaseStatement(stmt); });
     m_lastUse = std::chrono::steady_clock::now();
+    // Some arguments are read as patterns: "_" and "%" in a name are escaped with the
+    // driver's own escape, so they stand for themselves.
+    SQLWCHAR escape[8] = {};
+    SQLSMALLINT length = 0;
+    const bool escapes = SQL_SUCCEEDED(SQLGetInfoW(m_dbc, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &length)) && escape[0];
+    const auto pattern = [&](const QString &text) {
+        if (!escapes)
+            return text;
+        QString escaped;
+        const QChar e(escape[0]);
+        for (const QChar c : text) {
+            if (c == u'_' || c == u'%' || c == e)
+                escaped += e;
+            escaped += c;
+        }
+        return escaped;
+    };
+    // The current catalog by name: some drivers (MariaDB's) list every catalog for a null one.
+    SQLWCHAR current[256] = {};
+    SQLINTEGER currentLength = 0;
+    QString catalog;
+    if (SQL_SUCCEEDED(SQLGetConnectAttrW(m_dbc, SQL_ATTR_CURRENT_CATALOG, current, sizeof current - sizeof(SQLWCHAR),
+                                         &currentLength)))
+        catalog = QString::fromUtf16(reinterpret_cast<const char16_t *>(current));
+    std::vector<SQLWCHAR> catalogArg = wideBuffer(what == CatalogList::Tables ? pattern(catalog) : catalog);
+    SQLWCHAR *cat = catalog.isEmpty() ? nullptr : catalogArg.data();
+    const SQLSMALLINT catLength = catalog.isEmpty() ? 0 : SQL_NTS;
     std::vector<SQLWCHAR> all = wideBuffer(QStringLiteral("%"));
     std::vector<SQLWCHAR> types = wideBuffer(QStringLiteral("TABLE,VIEW"));
-    // SQLColumns reads the table's name as a pattern: "_" and "%" in it are escaped with
-    // the driver's own escape, so they stand for themselves.
     std::vector<SQLWCHAR> name = wideBuffer(table);
-    std::vector<SQLWCHAR> pattern = name;
-    if (what == CatalogList::Columns && !table.isEmpty()) {
-        SQLWCHAR escape[8] = {};
-        SQLSMALLINT length = 0;
-        if (SQL_SUCCEEDED(SQLGetInfoW(m_dbc, SQL_SEARCH_PATTERN_ESCAPE, escape, sizeof escape, &length)) && escape[0]) {
-            QString escaped;
-            const QChar e(escape[0]);
-            for (const QChar c : table) {
-                if (c == u'_' || c == u'%' || c == e)
-                    escaped += e;
-                escaped += c;
-            }
-            pattern = wideBuffer(escaped);
-        }
-    }
-    // Null catalog and schema: the data source's current ones.
+    std::vector<SQLWCHAR> namePattern = wideBuffer(table.isEmpty() ? QStringLiteral("%") : pattern(table));
+    // A null schema: the data source's current one.
     SQLRETURN rc = SQL_ERROR;
     switch (what) {
     case CatalogList::Tables:
-        rc = SQLTablesW(stmt, nullptr, 0, nullptr, 0, all.data(), SQL_NTS, types.data(), SQL_NTS);
+        rc = SQLTablesW(stmt, cat, catLength, nullptr, 0, all.data(), SQL_NTS, types.data(), SQL_NTS);
         break;
     case CatalogList::Columns:
-        rc = table.isEmpty() ? SQLColumnsW(stmt, nullptr, 0, nullptr, 0, all.data(), SQL_NTS, all.data(), SQL_NTS)
-                             : SQLColumnsW(stmt, nullptr, 0, nullptr, 0, pattern.data(), SQL_NTS, all.data(), SQL_NTS);
+        rc = SQLColumnsW(stmt, cat, catLength, nullptr, 0, namePattern.data(), SQL_NTS, all.data(), SQL_NTS);
         break;
     case CatalogList::PrimaryKeys:
-        rc = SQLPrimaryKeysW(stmt, nullptr, 0, nullptr, 0, name.data(), SQL_NTS);
+        rc = SQLPrimaryKeysW(stmt, cat, catLength, nullptr, 0, name.data(), SQL_NTS);
         break;
     }
     if (!SQL_SUCCEEDED(rc))

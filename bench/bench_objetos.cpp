@@ -1,0 +1,233 @@
+// The object browser on a large schema: makes a database of N one-column tables on the
+// test server (kept between runs when it already has that shape), opens the browser on it
+// as a user does and prints the catalog queries the schema's expansion sends, the time
+// the server takes for the same queries, the time from their answer to the first screen
+// of names, a key in the filter box, the window's longest gap meanwhile and the memory
+// the browser adds; beside them, SHOW TABLES and information_schema.TABLES through the
+// mariadb client for the same schema.
+//   bench_objetos TABLAS...      (default 1000 10000 100000)
+#include "ConexionPruebas.h"
+#include "Esperar.h"
+#include "Memoria.h"
+#include "connection/Catalogo.h"
+#include "objetos/ModeloObjetos.h"
+#include "objetos/PanelObjetos.h"
+#include "platform/db/SmallResult.h"
+#include "platform/db/mysql/MySqlSession.h"
+#include "settings/UnidadProcedimientos.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTreeView>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QString base(int tablas)
+{
+    return QStringLiteral("tarvenix_bench_objetos_%1").arg(tablas);
+}
+
+MySqlSettings ajustes()
+{
+    MySqlSettings a;
+    a.protocol = QStringLiteral("mysql-4.1");
+    a.hostName = qEnvironmentVariable("TARVENIX_MYSQL_HOST");
+    a.port = qEnvironmentVariableIntValue("TARVENIX_MYSQL_PORT");
+    a.user = qEnvironmentVariable("TARVENIX_MYSQL_USER");
+    a.password = qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD");
+    return a;
+}
+
+// The database with the shape asked for, made only when it does not have it yet.
+bool prepararBase(int tablas)
+{
+    MySqlSession sesion(ajustes());
+    const CancelFlag nada;
+    try {
+        sesion.open();
+        SmallResult cuenta;
+        sesion.execute(QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1'").arg(base(tablas)),
+                       &cuenta, nada);
+        if (cuenta.text(0, 0).toLongLong() == tablas)
+            return true;
+        QElapsedTimer reloj;
+        reloj.start();
+        sesion.execute(QStringLiteral("DROP DATABASE IF EXISTS %1; CREATE DATABASE %1").arg(base(tablas)), nullptr, nada);
+        // Names as a real schema's: a few prefixes, a number.
+        const char *const prefijos[] = {"cliente", "pedido", "factura", "linea", "producto", "almacen", "proveedor"};
+        QString lote;
+        for (int t = 0; t < tablas; ++t) {
+            lote += QStringLiteral("CREATE TABLE %1.%2_%3 (id INT);")
+                        .arg(base(tablas), QString::fromLatin1(prefijos[t % 7]))
+                        .arg(t, 6, 10, QLatin1Char('0'));
+            if ((t + 1) % 500 == 0 || t + 1 == tablas) {
+                sesion.execute(lote, nullptr, nada);
+                lote.clear();
+            }
+        }
+        std::fprintf(stderr, "base de %d tablas creada en %lld s\n", tablas, static_cast<long long>(reloj.elapsed() / 1000));
+        return true;
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "no se pudo preparar la base: %s\n", qPrintable(e.message()));
+        return false;
+    }
+}
+
+// The same queries the catalog sends for a schema's objects, on a session of their own.
+qint64 servidorMs(int tablas)
+{
+    MySqlSession sesion(ajustes());
+    const CancelFlag nada;
+    sesion.open();
+    const QString s = Catalogo::literal(base(tablas), Catalogo::Familia::MySQL);
+    QElapsedTimer reloj;
+    reloj.start();
+    for (const QString &sql : {QStringLiteral("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = ") + s,
+                               QStringLiteral("SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
+                                              "ROUTINE_SCHEMA = %1 UNION ALL SELECT TRIGGER_NAME, 'TRIGGER' FROM "
+                                              "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 UNION ALL SELECT "
+                                              "EVENT_NAME, 'EVENT' FROM information_schema.EVENTS WHERE EVENT_SCHEMA = %1")
+                                   .arg(s)}) {
+        SmallResult filas;
+        sesion.execute(sql, &filas, nada);
+        filas.rowCount();
+    }
+    return reloj.elapsed();
+}
+
+// A statement through the mariadb client, its output thrown away: the wall time.
+qint64 clienteMs(const QString &sql)
+{
+    QProcess cliente;
+    cliente.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    cliente.setStandardOutputFile(QProcess::nullDevice());
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("MYSQL_PWD"), qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD"));
+    cliente.setProcessEnvironment(entorno);
+    QElapsedTimer reloj;
+    reloj.start();
+    cliente.start(QStringLiteral("mariadb"), {QStringLiteral("--no-defaults"), QStringLiteral("-h"), qEnvironmentVariable("TARVENIX_MYSQL_HOST"),
+                                              QStringLiteral("-P"), qEnvironmentVariable("TARVENIX_MYSQL_PORT"), QStringLiteral("-u"),
+                                              qEnvironmentVariable("TARVENIX_MYSQL_USER"), QStringLiteral("-e"), sql});
+    cliente.waitForFinished(600000);
+    return reloj.elapsed();
+}
+
+QModelIndex fila(const QAbstractItemModel *m, const QModelIndex &padre, const QString &texto)
+{
+    for (int r = 0; r < m->rowCount(padre); ++r) {
+        const QModelIndex i = m->index(r, 0, padre);
+        if (i.data().toString() == texto || i.data().toString().startsWith(texto + QStringLiteral(" (")))
+            return i;
+    }
+    return {};
+}
+
+void medir(int tablas)
+{
+    const QString esquema = base(tablas);
+    const qint64 servidor = servidorMs(tablas);
+    const qint64 show = clienteMs(QStringLiteral("SHOW TABLES FROM ") + esquema);
+    const qint64 is = clienteMs(QStringLiteral("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1'")
+                                    .arg(esquema));
+
+    conexionActual.nativoMySQL = true;
+    MySqlConnection conexion;
+    if (!abrirConexionDePruebas(conexion))
+        return;
+    Catalogo catalogo(&conexion, Catalogo::Familia::MySQL);
+    PanelObjetos panel;
+    panel.resize(300, 900);
+    panel.show();
+    QTreeView *arbol = panel.arbol();
+    ModeloObjetos *modelo = panel.modelo();
+
+    // The window's timer, as the program's: the longest wait between two of its ticks.
+    QElapsedTimer tic;
+    qint64 huecoMax = 0;
+    QTimer temporizador;
+    temporizador.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&temporizador, &QTimer::timeout, [&] { huecoMax = std::max(huecoMax, tic.restart()); });
+
+    const qint64 antes = memoriaKb("VmRSS");
+    panel.ponerCatalogo(&catalogo, QStringLiteral("bench"));
+    const QModelIndex raiz = modelo->index(0, 0);
+    esperar([&] { return fila(modelo, raiz, esquema).isValid(); }, 60000);
+    const QModelIndex e = fila(modelo, raiz, esquema);
+    const int consultasAntes = catalogo.consultas();
+    QElapsedTimer reloj;
+    qint64 llegada = -1;
+    const auto enlace = QObject::connect(&catalogo, &Catalogo::llegado, [&] {
+        if (llegada < 0)
+            llegada = reloj.elapsed();
+    });
+    tic.start();
+    temporizador.start(10);
+    reloj.start();
+    arbol->expand(e);
+    esperar([&] { return fila(modelo, e, QStringLiteral("Tablas")).isValid(); }, 600000);
+    const qint64 lectura = reloj.elapsed();
+    // The names of the folder, drawn: the first screen.
+    const QModelIndex carpeta = fila(modelo, e, QStringLiteral("Tablas"));
+    arbol->expand(carpeta);
+    esperar([&] { return modelo->rowCount(carpeta) > 0; }, 60000);
+    arbol->scrollTo(modelo->index(0, 0, carpeta), QAbstractItemView::PositionAtTop);
+    arbol->viewport()->repaint();
+    const qint64 pantalla = reloj.elapsed() - llegada;
+    QObject::disconnect(enlace);
+    esperar([] { return false; }, 200);
+    temporizador.stop();
+    const qint64 memoria = (memoriaKb("VmRSS") - antes) / 1024;
+
+    // Keys in the filter box, each drawn before the next.
+    auto *caja = panel.findChild<QLineEdit *>(QStringLiteral("txtFiltro"));
+    double teclaMax = 0;
+    for (const QString &texto : {QStringLiteral("c"), QStringLiteral("l"), QStringLiteral("i"), QStringLiteral("0"),
+                                 QStringLiteral("4"), QStringLiteral("2")}) {
+        QElapsedTimer r;
+        r.start();
+        QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, texto);
+        QApplication::sendEvent(caja, &tecla);
+        arbol->viewport()->repaint();
+        teclaMax = std::max(teclaMax, double(r.nsecsElapsed()) / 1e6);
+    }
+    for (int i = 0; i < 6; ++i) {
+        QElapsedTimer r;
+        r.start();
+        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(caja, &tecla);
+        arbol->viewport()->repaint();
+        teclaMax = std::max(teclaMax, double(r.nsecsElapsed()) / 1e6);
+    }
+    std::printf("objetos tablas=%d consultas=%d servidor_ms=%lld lectura_ms=%lld primera_pantalla_ms=%lld tecla_ms_max=%.1f "
+                "hueco_max_ms=%lld memoria_mb=%lld cliente_show_tables_ms=%lld cliente_information_schema_ms=%lld\n",
+                tablas, catalogo.consultas() - consultasAntes, static_cast<long long>(servidor), static_cast<long long>(lectura),
+                static_cast<long long>(pantalla), teclaMax, static_cast<long long>(huecoMax), static_cast<long long>(memoria),
+                static_cast<long long>(show), static_cast<long long>(is));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> tamanos;
+    for (int i = 1; i < argc; ++i)
+        tamanos << std::atoi(argv[i]);
+    if (tamanos.isEmpty())
+        tamanos = {1000, 10000, 100000};
+    for (int tablas : tamanos) {
+        if (!prepararBase(tablas))
+            return 1;
+        medir(tablas);
+    }
+    return 0;
+}
