@@ -8,6 +8,8 @@
 #include "comun/Proxy.h"
 #include "comun/Registro.h"
 #include "connection/Catalogo.h"
+#include "objetos/ModeloObjetos.h"
+#include "objetos/PanelObjetos.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/mysql/MySqlQuery.h"
@@ -25,6 +27,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTreeView>
 #include <QTemporaryDir>
 
 #include <signal.h>
@@ -295,6 +298,50 @@ private slots:
         proxy("pasar");
         QCOMPARE(ejecutar(QStringLiteral("SELECT 41 + 1")), QStringList());
         QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("42"));
+    }
+
+    // The link frozen while the object browser reads a schema: the level says
+    // "Leyendo…" and the window stays free; Esc stops it and closes it at once; opened
+    // again once the link is back, it is read.
+    void arbolConElEnlaceCongelado()
+    {
+        Programa p;
+        ProxyAbierto abierto;
+        // The tree reads what a shown view asks for.
+        cancelarInicioSesion();
+        p.ventana->show();
+        QCOMPARE(conectarPorProxy(Tipo::MySQL), QString());
+        p.ventana->accion(QStringLiteral("actObjetos"))->trigger();
+        auto *panel = p.ventana->findChild<PanelObjetos *>();
+        ModeloObjetos *m = panel->modelo();
+        const QString base = Ayudas::servicio("TARVENIX_MYSQL_DATABASE");
+        const auto esquema = [&] {
+            const QModelIndex conexion = m->index(0, 0);
+            for (int r = 0; r < m->rowCount(conexion); ++r) {
+                if (m->index(r, 0, conexion).data().toString() == base)
+                    return m->index(r, 0, conexion);
+            }
+            return QModelIndex();
+        };
+        panel->arbol()->expand(m->index(0, 0));
+        QTRY_VERIFY_WITH_TIMEOUT(esquema().isValid(), 15000);
+        proxy("congelar");
+        panel->arbol()->expand(esquema());
+        QTRY_COMPARE(m->index(0, 0, esquema()).data().toString(), QStringLiteral("Leyendo…"));
+        QVERIFY(!md->ocupado());
+        panel->arbol()->setCurrentIndex(esquema());
+        QElapsedTimer reloj;
+        reloj.start();
+        QTest::keyClick(panel->arbol(), Qt::Key_Escape);
+        QCOMPARE(m->rowCount(esquema()), 0);
+        QVERIFY(!panel->arbol()->isExpanded(esquema()));
+        QVERIFY(reloj.elapsed() < 1000);
+        proxy("pasar");
+        QTRY_VERIFY_WITH_TIMEOUT(esquema().isValid(), 30000);
+        panel->arbol()->expand(esquema());
+        QTRY_VERIFY_WITH_TIMEOUT(m->rowCount(esquema()) > 0
+                                     && m->index(0, 0, esquema()).data().toString().startsWith(QLatin1String("Tablas")),
+                                 30000);
     }
 
     // Frozen while completion reads the names: the window stays free, a statement sent

@@ -341,7 +341,8 @@ void ModeloObjetos::actualizar(const QModelIndex &indice)
     }
     if (!n || !m_catalogo)
         return;
-    const bool deNuevo = n->mostrado != Estado::SinPedir;
+    // A level shown, or one whose reading failed or was cancelled, is read anew.
+    const bool deNuevo = n->mostrado != Estado::SinPedir || estado(n) == Estado::Fallido;
     const Estado ahora = pedir(n, deNuevo);
     if (ahora == Estado::SinPedir)
         return;
@@ -351,6 +352,24 @@ void ModeloObjetos::actualizar(const QModelIndex &indice)
         n->mostrado = ahora;
         construir(n);
     });
+}
+
+QModelIndex ModeloObjetos::cancelar(const QModelIndex &indice)
+{
+    Nodo *n = nodo(indice);
+    if (!n || n->mostrado != Estado::Cargando)
+        n = nodoPadre(indice);
+    if (!n || n->mostrado != Estado::Cargando || !m_catalogo)
+        return {};
+    m_catalogo->cancelar();
+    // What arrives for it now is not waited for; opened again, it is read again.
+    std::erase(m_esperando, n);
+    mostrar(n, [this, n] {
+        n->mostrado = Estado::SinPedir;
+        n->pedido = false;
+        construir(n);
+    });
+    return indiceDe(n);
 }
 
 void ModeloObjetos::alLlegar()

@@ -45,6 +45,9 @@ public:
     bool leyendo(const QModelIndex &indice) const;
     // Reads the level under an index again (or for the first time).
     void actualizar(const QModelIndex &indice);
+    // Stops the reading of the level at or above an index and empties it: the index of
+    // the row it was under, or an invalid one when nothing was being read there.
+    QModelIndex cancelar(const QModelIndex &indice);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;

@@ -144,9 +144,10 @@ bool PanelObjetos::eventFilter(QObject *watched, QEvent *event)
         usar(actual);
         return true;
     case Qt::Key_Escape:
-        // A level being read stops; the tree stays as it is otherwise.
-        if (m_modelo->catalogo() && (m_modelo->leyendo(actual) || m_modelo->leyendo(actual.parent()))) {
-            m_modelo->catalogo()->cancelar();
+        // A level being read stops and closes; the tree stays as it is otherwise.
+        if (const QModelIndex cerrado = m_modelo->cancelar(actual); cerrado.isValid()) {
+            ui->arbol->collapse(cerrado);
+            ui->arbol->setCurrentIndex(cerrado);
             return true;
         }
         break;
