@@ -16,6 +16,18 @@ inline void prepararConexionDePruebas(MySqlConnection &conexion)
     conexion.database = qEnvironmentVariable("TARVENIX_MYSQL_DATABASE");
 }
 
+// The test server's settings for a session of the benchmark's own, with no database.
+inline MySqlSettings ajustesDePruebas()
+{
+    MySqlSettings a;
+    a.protocol = QStringLiteral("mysql-4.1");
+    a.hostName = qEnvironmentVariable("TARVENIX_MYSQL_HOST");
+    a.port = qEnvironmentVariableIntValue("TARVENIX_MYSQL_PORT");
+    a.user = qEnvironmentVariable("TARVENIX_MYSQL_USER");
+    a.password = qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD");
+    return a;
+}
+
 // Opens it on the test server and waits; false when it did not open.
 inline bool abrirConexionDePruebas(MySqlConnection &conexion)
 {

@@ -29,13 +29,7 @@ const QString kBase = QStringLiteral("tarvenix_bench_catalogo");
 // The database with the shape asked for, made only when it does not have it yet.
 bool prepararBase(int tablas, int columnas)
 {
-    MySqlSettings ajustes;
-    ajustes.protocol = QStringLiteral("mysql-4.1");
-    ajustes.hostName = qEnvironmentVariable("TARVENIX_MYSQL_HOST");
-    ajustes.port = qEnvironmentVariableIntValue("TARVENIX_MYSQL_PORT");
-    ajustes.user = qEnvironmentVariable("TARVENIX_MYSQL_USER");
-    ajustes.password = qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD");
-    MySqlSession sesion(ajustes);
+    MySqlSession sesion(ajustesDePruebas());
     const CancelFlag nada;
     try {
         sesion.open();

@@ -33,21 +33,10 @@ QString base(int tablas)
     return QStringLiteral("tarvenix_bench_objetos_%1").arg(tablas);
 }
 
-MySqlSettings ajustes()
-{
-    MySqlSettings a;
-    a.protocol = QStringLiteral("mysql-4.1");
-    a.hostName = qEnvironmentVariable("TARVENIX_MYSQL_HOST");
-    a.port = qEnvironmentVariableIntValue("TARVENIX_MYSQL_PORT");
-    a.user = qEnvironmentVariable("TARVENIX_MYSQL_USER");
-    a.password = qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD");
-    return a;
-}
-
 // The database with the shape asked for, made only when it does not have it yet.
 bool prepararBase(int tablas)
 {
-    MySqlSession sesion(ajustes());
+    MySqlSession sesion(ajustesDePruebas());
     const CancelFlag nada;
     try {
         sesion.open();
@@ -82,7 +71,7 @@ bool prepararBase(int tablas)
 // The same queries the catalog sends for a schema's objects, on a session of their own.
 qint64 servidorMs(int tablas)
 {
-    MySqlSession sesion(ajustes());
+    MySqlSession sesion(ajustesDePruebas());
     const CancelFlag nada;
     sesion.open();
     const QString s = Catalogo::literal(base(tablas), Catalogo::Familia::MySQL);

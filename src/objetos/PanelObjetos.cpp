@@ -75,7 +75,20 @@ PanelObjetos::PanelObjetos(QWidget *parent) : QWidget(parent), ui(new Ui::PanelO
                 reabrir({}, 0, m_modelo->rowCount() - 1);
         },
         Qt::QueuedConnection);
-    connect(m_modelo, &QAbstractItemModel::rowsInserted, this, &PanelObjetos::reabrir, Qt::QueuedConnection);
+    connect(m_modelo, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &padre, int desde, int hasta) {
+        if (m_abiertos.isEmpty())
+            return;
+        // The rows may go before the queued call runs: their parent is held as persistent.
+        const QPersistentModelIndex donde(padre);
+        const bool raiz = !padre.isValid();
+        QMetaObject::invokeMethod(
+            this,
+            [this, donde, raiz, desde, hasta] {
+                if ((raiz || donde.isValid()) && hasta < m_modelo->rowCount(donde))
+                    reabrir(donde, desde, hasta);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 PanelObjetos::~PanelObjetos()
