@@ -2,6 +2,7 @@
 
 #include "Esperar.h"
 #include "platform/db/mysql/MySqlConnection.h"
+#include "platform/db/mysql/MySqlSession.h"
 
 #include <QtGlobal>
 
