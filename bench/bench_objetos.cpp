@@ -80,7 +80,7 @@ qint64 servidorMs(int tablas)
     for (const QString &sql : {QStringLiteral("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = ") + s,
                                QStringLiteral("SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES WHERE "
                                               "ROUTINE_SCHEMA = %1 UNION ALL SELECT TRIGGER_NAME, 'TRIGGER' FROM "
-                                              "information_schema.TRIGGERS WHERE TRIGGER_SCHEMA = %1 UNION ALL SELECT "
+                                              "information_schema.TRIGGERS WHERE EVENT_OBJECT_SCHEMA = %1 UNION ALL SELECT "
                                               "EVENT_NAME, 'EVENT' FROM information_schema.EVENTS WHERE EVENT_SCHEMA = %1")
                                    .arg(s)}) {
         SmallResult filas;

@@ -177,7 +177,7 @@ Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema, bool deNuevo)
         lecturas = {{QStringLiteral("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = ") + s},
                     {QStringLiteral("SELECT ROUTINE_NAME, ROUTINE_TYPE FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = %1 "
                                     "UNION ALL SELECT TRIGGER_NAME, 'TRIGGER' FROM information_schema.TRIGGERS "
-                                    "WHERE TRIGGER_SCHEMA = %1 "
+                                    "WHERE EVENT_OBJECT_SCHEMA = %1 "
                                     "UNION ALL SELECT EVENT_NAME, 'EVENT' FROM information_schema.EVENTS WHERE EVENT_SCHEMA = %1")
                          .arg(s)}};
         break;
