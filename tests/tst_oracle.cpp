@@ -341,7 +341,7 @@ private slots:
 
     // A user who may not call DBMS_METADATA (here the stand-in has no such package)
     // gets the DDL put together from the data dictionary, marked as such: a table with
-    // its key, index and foreign key, and a package's specification and body.
+    // its key, index and foreign key, and a package's declarations and body.
     void ddlReconstruido()
     {
         qputenv("OCI_SUSTITUTO_ESQUEMA", "SCOTT");

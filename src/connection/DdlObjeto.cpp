@@ -111,7 +111,7 @@ QString reconstruirOracle(const JobContext &contexto, Tipo tipo, const QString &
         return crearTabla(nombreCompleto, detalle, dialecto);
     }
     default: {
-        // Code: its source, line by line; a package's specification, then its body.
+        // Code: its source, line by line; a package's declarations, then its body.
         Filas filas(contexto, QStringLiteral("SELECT TYPE, TEXT FROM ALL_SOURCE WHERE OWNER = %1 AND NAME = %2 "
                                              "AND TYPE IN ('%3', '%3 BODY') ORDER BY TYPE, LINE")
                                   .arg(owner, n, QLatin1String(tipoOracle(tipo))));
@@ -146,7 +146,7 @@ Texto ddlOracle(const JobContext &contexto, Tipo tipo, const QString &owner, con
                 const QString &nombreCompleto, const NombresSQL::Dialecto &dialecto)
 {
     try {
-        // A package's DDL holds its specification and its body.
+        // A package's DDL holds its declarations and its body.
         Filas filas(contexto, QStringLiteral("SELECT DBMS_METADATA.GET_DDL('%1', %2, %3) FROM DUAL")
                                   .arg(QLatin1String(tipoOracle(tipo)), Catalogo::literal(nombre, Familia::Oracle), owner));
         if (filas.r.rowCount() > 0 && !filas.r.isNull(0, 0))
