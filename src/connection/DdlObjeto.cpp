@@ -207,9 +207,9 @@ QString nombreCompleto(const QString &esquema, const QString &nombre, const Nomb
     return esquema.isEmpty() ? solo : NombresSQL::nombre(esquema, dialecto) + u'.' + solo;
 }
 
-QString primerasFilas(const QString &nombreCompleto, Catalogo::Familia familia, int filas)
+QString primerasFilas(const QString &nombreCompleto, const NombresSQL::Dialecto &dialecto, int filas)
 {
-    if (familia == Familia::Oracle)
+    if (dialecto.familia == NombresSQL::Dialecto::Familia::Oracle)
         return QStringLiteral("SELECT * FROM %1 FETCH FIRST %2 ROWS ONLY").arg(nombreCompleto).arg(filas);
     return QStringLiteral("SELECT * FROM %1 LIMIT %2").arg(nombreCompleto).arg(filas);
 }

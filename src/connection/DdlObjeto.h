@@ -21,8 +21,9 @@ NombresSQL::Dialecto dialecto(const Catalogo &catalogo);
 // The object's name as it goes into a statement: "schema.name" with each part quoted
 // when it must be; the current schema's objects go without it.
 QString nombreCompleto(const QString &esquema, const QString &nombre, const NombresSQL::Dialecto &dialecto);
-// The statement that reads the first rows of a table or view.
-QString primerasFilas(const QString &nombreCompleto, Catalogo::Familia familia, int filas);
+// The statement that reads the first rows of a table or view, in the server's dialect
+// (an ODBC source of the Oracle kind too).
+QString primerasFilas(const QString &nombreCompleto, const NombresSQL::Dialecto &dialecto, int filas);
 // A CREATE TABLE put together from a table's detail.
 QString crearTabla(const QString &nombreCompleto, const Catalogo::Detalle &detalle, const NombresSQL::Dialecto &dialecto);
 

@@ -235,7 +235,7 @@ void PanelObjetos::primerasFilas(const QModelIndex &indice)
     const QString nombre = m_modelo->nombreParaSQL(indice);
     if (!catalogo || nombre.isEmpty())
         return;
-    emit abrirEnHoja(DdlObjeto::primerasFilas(nombre, catalogo->familia(), 1000), true);
+    emit abrirEnHoja(DdlObjeto::primerasFilas(nombre, DdlObjeto::dialecto(*catalogo), 1000), true);
 }
 
 void PanelObjetos::contarFilas(const QModelIndex &indice)
