@@ -31,6 +31,7 @@ namespace {
 using Clase = ModeloObjetos::Clase;
 
 const QString kEsquema = QStringLiteral("tarvenix_ddl");
+const QString kEsquemaB = QStringLiteral("tarvenix_ddl_b");
 // A table name that is quotes, a statement and letters of other scripts at once.
 const QString kHostil = QStringLiteral("x`; DROP TABLE tipos; -- año \"ñ\" 'q'");
 
@@ -193,6 +194,29 @@ PanelObjetos *panel()
     return formMenuPrincipal->findChild<PanelObjetos *>();
 }
 
+// The rows the view shows, walked as the arrow keys walk them, and the rows the model
+// holds under what the view has open: the same when the view followed every change.
+QStringList filasDeLaVista(QTreeView *arbol)
+{
+    QStringList t;
+    for (QModelIndex i = arbol->model()->index(0, 0); i.isValid(); i = arbol->indexBelow(i))
+        t << i.data().toString();
+    return t;
+}
+
+QStringList filasDelModelo(QTreeView *arbol, const QModelIndex &padre = {})
+{
+    QStringList t;
+    const QAbstractItemModel *m = arbol->model();
+    for (int r = 0; r < m->rowCount(padre); ++r) {
+        const QModelIndex i = m->index(r, 0, padre);
+        t << i.data().toString();
+        if (arbol->isExpanded(i))
+            t << filasDelModelo(arbol, i);
+    }
+    return t;
+}
+
 void mostrarVentana(Programa &p)
 {
     cancelarInicioSesion();
@@ -233,6 +257,9 @@ private slots:
         QFile::remove(rutaFicheroIni());
         auto s = sesionDirecta();
         crearFixture(*s);
+        sql(*s, QStringLiteral("CREATE DATABASE IF NOT EXISTS ") + kEsquemaB);
+        sql(*s, QStringLiteral("CREATE OR REPLACE TABLE %1.camino_b (a INT)").arg(kEsquemaB));
+        sql(*s, QStringLiteral("CREATE OR REPLACE TABLE %1.otra_b (a INT)").arg(kEsquemaB));
     }
 
     // Each object's DDL as the program shows it makes the object again exactly: the
@@ -418,6 +445,30 @@ private slots:
         caja->clear();
         QCOMPARE(textos(m, fila(m, fila(m, m->index(0, 0), kEsquema), QStringLiteral("Tablas"))).size(), 13);
         QVERIFY(fila(m, m->index(0, 0), kEsquema).isValid());
+    }
+
+    // Two schemas open, the filter hiding one and changing the other, then emptied: the
+    // view follows every step, row for row.
+    void filtroConVariosEsquemas()
+    {
+        Programa p;
+        mostrarVentana(p);
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        ModeloObjetos *m = panel()->modelo();
+        QTreeView *arbol = panel()->arbol();
+        for (const QString &esquema : {kEsquema, kEsquemaB}) {
+            const QModelIndex e = abrirEsquema(esquema);
+            abrir(arbol, fila(m, e, QStringLiteral("Tablas")));
+        }
+        auto *caja = panel()->findChild<QLineEdit *>(QStringLiteral("txtFiltro"));
+        for (const QString &texto : {QStringLiteral("camino"), QStringLiteral("camin"), QStringLiteral("cami"), QString(),
+                                     QStringLiteral("zzz"), QString()}) {
+            caja->setText(texto);
+            QCOMPARE(filasDeLaVista(arbol), filasDelModelo(arbol));
+        }
+        const QModelIndex e = fila(m, m->index(0, 0), kEsquema);
+        QVERIFY(e.isValid());
+        QCOMPARE(textos(m, fila(m, e, QStringLiteral("Tablas"))).size(), 13);
     }
 
     // A hostile name is shown as it is, quoted when placed, and never run: Enter, a

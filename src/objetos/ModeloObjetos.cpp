@@ -390,16 +390,25 @@ void ModeloObjetos::alLlegar()
     }
 }
 
+bool ModeloObjetos::aLaVista(const Nodo *n) const
+{
+    // A node is a row of the view while each of its ancestors' lists shows it.
+    for (; n && n->padre; n = n->padre) {
+        const Nodo *p = n->padre;
+        if (p->vacio)
+            return false;
+        if (n->clase == Clase::Esquema || n->clase == Clase::Objeto) {
+            const int clave = n->clase == Clase::Esquema ? n->posicion : n->objeto;
+            const auto fin = p->visibles.cbegin() + qsizetype(std::min(p->entregados, p->visibles.size()));
+            if (!std::binary_search(p->visibles.cbegin(), fin, clave))
+                return false;
+        }
+    }
+    return true;
+}
+
 void ModeloObjetos::mostrar(Nodo *n, const std::function<void()> &cambiar)
 {
-    const QModelIndex indice = indiceDe(n);
-    const int antes = rowCount(indice);
-    if (antes > 0) {
-        beginRemoveRows(indice, 0, antes - 1);
-        n->vacio = true;
-        endRemoveRows();
-    }
-    n->vacio = true;
     // What waited below this node goes with it.
     std::erase_if(m_esperando, [n](const Nodo *m) {
         for (const Nodo *p = m->padre; p; p = p->padre) {
@@ -408,6 +417,19 @@ void ModeloObjetos::mostrar(Nodo *n, const std::function<void()> &cambiar)
         }
         return false;
     });
+    // What the view does not show changes without a word to it: it holds nothing there.
+    if (!aLaVista(n)) {
+        cambiar();
+        return;
+    }
+    const QModelIndex indice = indiceDe(n);
+    const int antes = rowCount(indice);
+    if (antes > 0) {
+        beginRemoveRows(indice, 0, antes - 1);
+        n->vacio = true;
+        endRemoveRows();
+    }
+    n->vacio = true;
     cambiar();
     n->vacio = false;
     const int despues = rowCount(indice);
@@ -567,13 +589,20 @@ void ModeloObjetos::filtrarCarpeta(Nodo *carpeta)
     const size_t filas = std::max<size_t>(carpeta->entregados, kTanda);
     cambiarVisibles(carpeta, std::move(nuevos), filas);
     // The folder's title counts what passes.
-    const QModelIndex indice = indiceDe(carpeta);
-    emit dataChanged(indice, indice, {Qt::DisplayRole});
+    if (aLaVista(carpeta)) {
+        const QModelIndex indice = indiceDe(carpeta);
+        emit dataChanged(indice, indice, {Qt::DisplayRole});
+    }
 }
 
 void ModeloObjetos::cambiarVisibles(Nodo *n, std::vector<int> nuevos, size_t filas)
 {
     const size_t hasta = filas == 0 ? nuevos.size() : std::min(filas, nuevos.size());
+    if (!aLaVista(n)) {
+        n->visibles = std::move(nuevos);
+        n->entregados = hasta;
+        return;
+    }
     const std::vector<int> objetivo(nuevos.cbegin(), nuevos.cbegin() + qsizetype(hasta));
     const QModelIndex indice = indiceDe(n);
     const int desplazamiento = avisos(n);

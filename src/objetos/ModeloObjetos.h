@@ -70,6 +70,8 @@ private:
     // The container an index stands for; an object's is made only when crear.
     Nodo *nodo(const QModelIndex &indice, bool crear = false) const;
     QModelIndex indiceDe(const Nodo *n) const;
+    // Whether the view shows the node as a row now (its ancestors' lists all hold it).
+    bool aLaVista(const Nodo *n) const;
     int filaDe(const Nodo *n) const;
     int avisos(const Nodo *n) const;
     int hijosVisibles(const Nodo *n) const;
