@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -794,9 +795,11 @@ private slots:
         QCOMPARE(columnas, (QStringList{QStringLiteral("Nombre"), QStringLiteral("Tamaño"), QStringLiteral("Tipo"),
                                         QStringLiteral("Última modificación")}));
         QCOMPARE(boton, QStringLiteral("Cancelar"));
-        // The Spanish short form: day, month, year, then the time.
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{2}/\\d{2}/\\d{2} \\d{1,2}:\\d{2}$")).match(fecha).hasMatch(),
+        // The Spanish short form: day, month, year (one digit below 10), then the time.
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,2}/\\d{1,2}/\\d{2} \\d{1,2}:\\d{2}$")).match(fecha).hasMatch(),
                  qPrintable(fecha));
+        const QDate dia = QFileInfo(m_dir.filePath(QStringLiteral("carpeta"))).lastModified().date();
+        QCOMPARE(fecha.section(u' ', 0, 0), QStringLiteral("%1/%2/%3").arg(dia.day()).arg(dia.month()).arg(dia.year() % 100, 2, 10, QChar(u'0')));
         QCOMPARE(QLocale().toString(1234.5, 'f', 1), QStringLiteral("1234,5"));
     }
 
