@@ -23,7 +23,11 @@
 #include "platform/editor/SqlEditor.h"
 #include "platform/editor/TextLoader.h"
 #include "platform/grid/ResultGrid.h"
+#include "platform/db/Query.h"
+#include "platform/db/RowEdits.h"
 #include "query/BotonMemoDelegate.h"
+#include "query/CopiaRejilla.h"
+#include "query/EdicionRejilla.h"
 #include "query/Completado.h"
 #include "query/Ejecucion.h"
 #include "query/HojaSQL.h"
@@ -36,7 +40,11 @@
 #include "templates/ComandosPlantillas.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QToolTip>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -113,7 +121,8 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     ui->SplitterObjetos->setStretchFactor(1, 1);
     ui->SplitterObjetos->setSizes({kAnchoObjetos, 600});
     ui->panelObjetos->hide();
-    ui->grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A cell is edited with F2 or a double click, where the result takes changes.
+    ui->grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     // A double click on a column's edge fits the column to what it shows.
     connect(ui->grid->horizontalHeader(), &QHeaderView::sectionHandleDoubleClicked, ui->grid,
             &ResultGrid::resizeColumnToContents);
@@ -126,6 +135,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     };
     for (const auto &[action, index] : icons)
         action->setIcon(ImageList1::icon(index));
+    ui->actAplicarCambios->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     for (QAction *action : findChildren<QAction *>())
         action->setShortcutContext(Qt::WindowShortcut);
     // Actions that are in no menu work by their keys all the same.
@@ -170,6 +180,8 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     PopupMenu1->addAction(ui->actNumeroRegistros);
     PopupMenu1->addSeparator();
     PopupMenu1->addActions({ui->actCopiar, ui->actCopiarConCabeceras, ui->actExportar});
+    PopupMenu1->addSeparator();
+    PopupMenu1->addActions({ui->actAplicarCambios, ui->actDescartarCambios});
     connect(ui->grid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { PopupMenu1->popup(ui->grid->viewport()->mapToGlobal(pos)); });
 
@@ -181,6 +193,7 @@ TformMenuPrincipal::TformMenuPrincipal(QWidget *parent)
     ui->txtSQL->installEventFilter(this);
     ui->txtSQLUltima->installEventFilter(this);
     ui->grid->installEventFilter(this);
+    ui->grid->viewport()->installEventFilter(this);
 
     restaurarGeometria();
     Mensajes::proteger([this] { FormCreate(); });
@@ -323,6 +336,8 @@ void TformMenuPrincipal::enlazarAcciones()
         {ui->actBuscar, &TformMenuPrincipal::actBuscarExecute},
         {ui->actBuscarSiguiente, &TformMenuPrincipal::actBuscarSiguienteExecute},
         {ui->actReemplazar, &TformMenuPrincipal::actReemplazarExecute},
+        {ui->actAplicarCambios, &TformMenuPrincipal::actAplicarCambiosExecute},
+        {ui->actDescartarCambios, &TformMenuPrincipal::actDescartarCambiosExecute},
     };
     for (const auto &[accion, manejadorVentana] : acciones)
         connect(accion, &QAction::triggered, this, manejador(this, manejadorVentana));
@@ -370,7 +385,7 @@ void TformMenuPrincipal::enlazar(Tmd *modulo)
     connect(modulo, &Tmd::finalizando, this, [this] { m_modulo = nullptr; });
     m_hojas = new HojasSQL(modulo, ui->tab, ui->txtSQL, ui->grid, this);
     connect(m_hojas, &HojasSQL::panel, this, [this](const QString &texto) { ponerPanel(1, texto); });
-    connect(m_hojas, &HojasSQL::resumen, this, [this](const QString &texto) { m_paneles[1]->setToolTip(texto); });
+    connect(m_hojas, &HojasSQL::resumen, this, &TformMenuPrincipal::actualizarAcciones);
     connect(m_hojas, &HojasSQL::ultimaSQL, this, &TformMenuPrincipal::mostrarUltimaSQL);
     connect(m_hojas, &HojasSQL::estadoCambiado, this, &TformMenuPrincipal::actualizarAcciones);
     connect(m_hojas, &HojasSQL::hojaCreada, this, &TformMenuPrincipal::alCrearHoja);
@@ -492,6 +507,39 @@ void TformMenuPrincipal::actualizarAcciones()
                             ui->actSQLMySQLDescripcionTabla})
         accion->setEnabled(!controlOcupado && !conectando);
     ui->actExportar->setEnabled(!exportando);
+    // Changes go on the sheet's own session, when it is free.
+    const QueryModel *modelo = modeloRejilla();
+    const bool cambios = modelo && modelo->hasEdits();
+    const bool aplicando = hoja && hoja->edicion()->aplicando();
+    ui->actAplicarCambios->setEnabled(cambios && !ocupada && !conectando);
+    ui->actDescartarCambios->setEnabled(cambios && !aplicando);
+    // Panel 1's tip: how the last statement went, and whether its result takes changes.
+    QString pista = hoja ? hoja->resumen : QString();
+    if (modelo && modelo->query()->active() && !modelo->query()->running() && modelo->columnCount() > 0) {
+        if (!pista.isEmpty())
+            pista += u'\n';
+        pista += modelo->editable()
+                     ? QStringLiteral("Se puede editar: F2 o doble clic en una celda, Supr borra filas, Ins añade una")
+                     : QStringLiteral("Solo lectura: %1").arg(modelo->whyNotEditable().isEmpty() ? QStringLiteral("resultado incompleto")
+                                                                                               : modelo->whyNotEditable());
+    }
+    m_paneles[1]->setToolTip(pista);
+}
+
+QueryModel *TformMenuPrincipal::modeloRejilla() const
+{
+    return qobject_cast<QueryModel *>(ui->grid->model());
+}
+
+bool TformMenuPrincipal::cambiosPuedenPerderse()
+{
+    if (!m_hojas)
+        return true;
+    for (HojaSQL *hoja : m_hojas->hojas()) {
+        if (!hoja->cambiosPuedenPerderse(this))
+            return false;
+    }
+    return true;
 }
 
 SqlEditor *TformMenuPrincipal::txtSQL() const { return ui->txtSQL; }
@@ -579,6 +627,8 @@ bool TformMenuPrincipal::eventFilter(QObject *watched, QEvent *event)
             Mensajes::proteger([this] { actCopiarExecute(); });
             return true;
         }
+        if (teclaDeEdicion(key))
+            return true;
         // Ctrl+Enter on a long-text cell opens the viewer, as its button does.
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::ControlModifier) {
             const auto *modelo = qobject_cast<const QueryModel *>(ui->grid->model());
@@ -588,7 +638,89 @@ bool TformMenuPrincipal::eventFilter(QObject *watched, QEvent *event)
             }
         }
     }
+    // A double click on a result that takes no changes says why.
+    if (watched == ui->grid->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QModelIndex celda = ui->grid->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const QueryModel *modelo = modeloRejilla();
+        if (celda.isValid() && modelo && !modelo->editable() && !modelo->isMemoColumn(celda.column()))
+            decirSoloLectura(celda);
+    }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool TformMenuPrincipal::teclaDeEdicion(const QKeyEvent *tecla)
+{
+    QueryModel *modelo = modeloRejilla();
+    const bool supr = tecla->key() == Qt::Key_Delete && tecla->modifiers() == Qt::NoModifier;
+    const bool ins = tecla->key() == Qt::Key_Insert && tecla->modifiers() == Qt::NoModifier;
+    const bool nulo = tecla->key() == Qt::Key_0 && tecla->modifiers() == Qt::ControlModifier;
+    const bool pegar = tecla->matches(QKeySequence::Paste);
+    const bool f2 = tecla->key() == Qt::Key_F2 && tecla->modifiers() == Qt::NoModifier;
+    if (!modelo || !(supr || ins || nulo || pegar || f2))
+        return false;
+    const QModelIndex actual = ui->grid->currentIndex();
+    if (!modelo->editable()) {
+        if (modelo->columnCount() > 0)
+            decirSoloLectura(actual);
+        return true;
+    }
+    if (f2)
+        return false;
+    Mensajes::proteger([&] {
+        if (supr) {
+            // The rows of the selection, marked; pressed again on marked rows, unmarked.
+            QList<int> filas;
+            for (const QItemSelectionRange &r : ui->grid->selectionModel()->selection()) {
+                for (int f = r.top(); f <= r.bottom() && filas.size() < 1'000'000; ++f)
+                    filas << f;
+            }
+            if (filas.isEmpty() && actual.isValid())
+                filas << actual.row();
+            const RowEdits *e = modelo->edits();
+            const bool todasMarcadas = e && std::all_of(filas.begin(), filas.end(), [e](int f) { return e->deleted(f); });
+            modelo->setDeleted(filas, !todasMarcadas);
+        } else if (ins) {
+            const int fila = modelo->addRow();
+            if (fila >= 0) {
+                const QModelIndex nueva = modelo->index(fila, 0);
+                ui->grid->setCurrentIndex(nueva);
+                ui->grid->scrollTo(nueva);
+            }
+        } else if (nulo) {
+            const QModelIndexList celdas = ui->grid->selectionModel()->selectedIndexes();
+            for (const QModelIndex &celda : celdas.isEmpty() ? QModelIndexList{actual} : celdas)
+                modelo->setData(celda, QVariant(), Qt::EditRole);
+        } else {
+            pegarEnRejilla();
+        }
+    });
+    return true;
+}
+
+void TformMenuPrincipal::pegarEnRejilla()
+{
+    // What was copied, cell after cell from the current one; rows past the result's end stay out.
+    QueryModel *modelo = modeloRejilla();
+    const QModelIndex actual = ui->grid->currentIndex();
+    if (!modelo || !actual.isValid())
+        return;
+    const QList<QStringList> filas = celdasPegadas(QGuiApplication::clipboard()->text());
+    for (int f = 0; f < filas.size() && actual.row() + f < modelo->rowCount(); ++f) {
+        for (int c = 0; c < filas[f].size() && actual.column() + c < modelo->columnCount(); ++c)
+            modelo->setData(modelo->index(actual.row() + f, actual.column() + c), filas[f][c], Qt::EditRole);
+    }
+}
+
+void TformMenuPrincipal::decirSoloLectura(const QModelIndex &celda)
+{
+    const QueryModel *modelo = modeloRejilla();
+    if (!modelo)
+        return;
+    const QString porQue = modelo->whyNotEditable().isEmpty() ? QStringLiteral("resultado incompleto") : modelo->whyNotEditable();
+    const QString texto = QStringLiteral("No se puede editar: %1").arg(porQue);
+    const QRect sitio = celda.isValid() ? ui->grid->visualRect(celda) : ui->grid->viewport()->rect();
+    QToolTip::showText(ui->grid->viewport()->mapToGlobal(sitio.bottomLeft()), texto, ui->grid->viewport());
+    ponerPanel(0, texto);
 }
 
 void TformMenuPrincipal::setVisible(bool visible)
@@ -627,6 +759,10 @@ void TformMenuPrincipal::closeEvent(QCloseEvent *event)
     const QVector<SqlEditor *> editores = m_hojas ? m_hojas->editores() : QVector<SqlEditor *>{ui->txtSQL};
     const bool hayTexto = std::any_of(editores.begin(), editores.end(), [](SqlEditor *e) { return !e->bytes().isEmpty(); });
     if (m_recuperacion->sinCopia() && hayTexto && !salirSinCopia()) {
+        event->ignore();
+        return;
+    }
+    if (!cambiosPuedenPerderse()) {
         event->ignore();
         return;
     }
@@ -777,6 +913,9 @@ void TformMenuPrincipal::actSalirExecute()
 
 void TformMenuPrincipal::actConectarExecute()
 {
+    // Connecting again closes every result first.
+    if (!cambiosPuedenPerderse())
+        return;
     QWidget *dialogo = ventanaAbierta(QStringLiteral("formIncioSesion"));
     if (!dialogo) {
         formIncioSesion = new TformIncioSesion();
@@ -795,6 +934,8 @@ void TformMenuPrincipal::actConectarExecute()
 
 void TformMenuPrincipal::actDesconectarExecute()
 {
+    if (!cambiosPuedenPerderse())
+        return;
     for (ConexionBD *conexion : m_modulo->conexiones())
         conexion->conexion()->close();
 }
@@ -913,7 +1054,7 @@ void TformMenuPrincipal::actMySQLNativoScriptExecute()
 
 void TformMenuPrincipal::actEjecutarSQLExecute()
 {
-    if (ui->actEjecutarSQL->isEnabled())
+    if (ui->actEjecutarSQL->isEnabled() && m_hojas->actual()->cambiosPuedenPerderse(this))
         ejecucion()->ejecutarSQL();
 }
 
@@ -1076,5 +1217,26 @@ void TformMenuPrincipal::gridEditButtonClick()
     }
     auto *memo = static_cast<TformMostrarMemo *>(visor);
     memo->mostrarTexto(actual.data(Qt::EditRole).toString());
+    // A result that takes changes takes the viewer's text too.
+    QueryModel *modelo = modeloRejilla();
+    memo->permitirGuardar(modelo && (modelo->flags(actual) & Qt::ItemIsEditable));
+    const QPersistentModelIndex celda(actual);
+    connect(memo, &TformMostrarMemo::guardarEnCelda, this, [modelo = QPointer<QueryModel>(modelo), celda](const QString &texto) {
+        if (modelo && celda.isValid())
+            modelo->setData(celda, texto, Qt::EditRole);
+    });
     memo->exec();
+}
+
+void TformMenuPrincipal::actAplicarCambiosExecute()
+{
+    if (ui->actAplicarCambios->isEnabled())
+        m_hojas->actual()->edicion()->aplicar(this, modeloRejilla());
+}
+
+void TformMenuPrincipal::actDescartarCambiosExecute()
+{
+    QueryModel *modelo = modeloRejilla();
+    if (ui->actDescartarCambios->isEnabled() && EdicionRejilla::puedenPerderse(this, modelo, m_hojas->actual()->nombre))
+        m_hojas->actual()->edicion()->descartar(modelo);
 }

@@ -17,6 +17,8 @@ class SqlEditor;
 class Tmd;
 class TformBuscar;
 class TformHistorial;
+class QueryModel;
+class QKeyEvent;
 class TformSesiones;
 class TformPlan;
 class TformTextosRecuperados;
@@ -104,6 +106,8 @@ public:
     void actBuscarExecute();
     void actBuscarSiguienteExecute();
     void actReemplazarExecute();
+    void actAplicarCambiosExecute();
+    void actDescartarCambiosExecute();
     void gridEditButtonClick();
 
 protected:
@@ -139,6 +143,15 @@ private:
     void restaurarGeometria();
     void restaurarGeometriaAnterior();
     void mostrarBuscar(bool reemplazar);
+    // The grid's result, when it is a query's.
+    QueryModel *modeloRejilla() const;
+    // Every sheet's changes not applied may go (none, or the user says so).
+    bool cambiosPuedenPerderse();
+    // The grid's keys that change a result: Supr, Ins, Ctrl+0, Ctrl+V; false for others.
+    bool teclaDeEdicion(const QKeyEvent *tecla);
+    // Says, by the cell, why the result cannot be changed.
+    void decirSoloLectura(const QModelIndex &celda);
+    void pegarEnRejilla();
     // The sheet commands act on: the one on top, or the one shown last.
     Ejecucion *ejecucion() const;
     void alCrearHoja(HojaSQL *hoja);

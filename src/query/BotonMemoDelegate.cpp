@@ -4,6 +4,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -70,4 +72,33 @@ bool BotonMemoDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, co
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool BotonMemoDelegate::vaAlVisor(const QModelIndex &index)
+{
+    const auto *modelo = qobject_cast<const QueryModel *>(index.model());
+    if (modelo && modelo->isMemoColumn(index.column()))
+        return true;
+    const QString texto = index.data(Qt::EditRole).toString();
+    return texto.size() > 4000 || texto.contains(u'\n') || texto.contains(u'\r');
+}
+
+QWidget *BotonMemoDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (vaAlVisor(index)) {
+        // After the view is done asking for an editor.
+        QTimer::singleShot(0, this, &BotonMemoDelegate::botonPulsado);
+        return nullptr;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+}
+
+void BotonMemoDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    // A line left as it was is no change: a NULL stays NULL, and bytes that were not
+    // UTF-8 are not rewritten.
+    auto *linea = qobject_cast<QLineEdit *>(editor);
+    if (linea && !linea->isModified())
+        return;
+    QStyledItemDelegate::setModelData(editor, model, index);
 }

@@ -5,7 +5,8 @@
 class QAbstractItemView;
 
 // Draws the grid's cells and, in the current cell of a long-text column, an
-// ellipsis button that opens the memo viewer.
+// ellipsis button that opens the memo viewer. In a result that takes changes it edits
+// a cell on its line; a long text, or one of several lines, goes to the viewer instead.
 class BotonMemoDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -16,7 +17,12 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
     bool tieneBoton(const QModelIndex &index) const;
+    // What is edited in the viewer rather than on the cell's line.
+    static bool vaAlVisor(const QModelIndex &index);
     static QRect rectBoton(const QRect &celda);
 
 signals:

@@ -232,3 +232,48 @@ void CopiaRejilla::cancelar()
 {
     m_tarea.cancel();
 }
+
+QList<QStringList> celdasPegadas(const QString &texto)
+{
+    QList<QStringList> filas;
+    QStringList fila;
+    QString celda;
+    bool entreComillas = false;
+    bool empezada = false; // the cell holds something, or began with a quote
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = texto[i];
+        if (entreComillas) {
+            if (c == u'"' && i + 1 < n && texto[i + 1] == u'"') {
+                celda += u'"';
+                ++i;
+            } else if (c == u'"') {
+                entreComillas = false;
+            } else {
+                celda += c;
+            }
+            continue;
+        }
+        if (c == u'"' && !empezada) {
+            entreComillas = true;
+            empezada = true;
+        } else if (c == u'\t') {
+            fila << std::exchange(celda, QString());
+            empezada = false;
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < n && texto[i + 1] == u'\n')
+                ++i;
+            fila << std::exchange(celda, QString());
+            filas << std::exchange(fila, QStringList());
+            empezada = false;
+        } else {
+            celda += c;
+            empezada = true;
+        }
+    }
+    if (empezada || !celda.isEmpty() || !fila.isEmpty()) {
+        fila << celda;
+        filas << fila;
+    }
+    return filas;
+}

@@ -25,6 +25,11 @@ QString textoParaCopiar(const RowStore &filas, const QStringList &nombres, const
                         bool cabeceras, const std::atomic<bool> *parar = nullptr,
                         const std::function<void(qint64)> &progreso = {});
 
+// Text as textoParaCopiar writes it, or as a spreadsheet copies it, back into rows of
+// cells: a tab between cells, a line break between rows, quotes around a cell that holds
+// either (a doubled quote stands for one). A last line break ends the last row.
+QList<QStringList> celdasPegadas(const QString &texto);
+
 // Ctrl+C on a grid: a small selection goes to the clipboard at once; a large one is
 // written on a thread of its own, with its progress told and Esc to stop it, and a
 // huge one is asked about first. It deletes itself once it has told how it ended.

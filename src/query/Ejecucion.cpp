@@ -8,6 +8,7 @@
 #include "mensajes/Mensajes.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/db/RowidSelect.h"
 #include "platform/db/QueryModel.h"
 #include "platform/editor/SqlEditor.h"
 #include "settings/UnidadProcedimientos.h"
@@ -79,10 +80,22 @@ void Ejecucion::ejecutarSQL()
         return;
 
     const QVector<Query *> tablas = m_consultas();
-    for (Query *tabla : tablas) {
+    const bool devuelve = devuelveRegistros(*bloque);
+    for (int i = 0; i < tablas.size(); ++i) {
+        Query *tabla = tablas[i];
         tabla->close();
         tabla->sql.clear();
         tabla->sql.append(*bloque);
+        tabla->origin.reset();
+        // An Oracle query of one table also reads each row's ROWID, so the grid can change
+        // its rows one by one; the history and "Última SQL ejecutada" keep what was typed.
+        if (devuelve && i < marcadas.size() && marcadas[i]->familia() == Catalogo::Familia::Oracle) {
+            const RowidSelect conRowid = withRowid(*bloque);
+            if (!conRowid.text.isEmpty())
+                tabla->origin = Query::Origin{conRowid.text, {}, conRowid.schema, conRowid.table, conRowid.columns, 1};
+            else if (!conRowid.whyNot.isEmpty())
+                tabla->origin = Query::Origin{*bloque, conRowid.whyNot, {}, {}, {}, 0};
+        }
     }
     emit ultimaSQL(*bloque);
 
@@ -92,7 +105,6 @@ void Ejecucion::ejecutarSQL()
     m_restablecida = false;
     m_enCurso.clear();
     m_reloj.start();
-    const bool devuelve = devuelveRegistros(*bloque);
     m_devuelve = devuelve;
     for (Query *tabla : tablas) {
         m_enCurso.append(tabla);
@@ -187,11 +199,20 @@ void Ejecucion::alFallar(Query *tabla)
 {
     if (!m_enCurso.contains(tabla))
         return;
+    // A view whose rows have no ROWID of their own: the query goes again as it was typed.
+    static const int sinRowid[] = {1445, 1446};
+    if (tabla->origin && tabla->origin->hiddenTail > 0
+        && std::find(std::begin(sinRowid), std::end(sinRowid), tabla->error().nativeCode()) != std::end(sinRowid)) {
+        tabla->origin = Query::Origin{tabla->sqlText(), QStringLiteral("sus filas no tienen ROWID"), {}, {}, {}, 0};
+        tabla->open();
+        return;
+    }
     // Never sent: the server refused the session, so it waits its turn on another.
     if (Query *otra = m_otraConsulta ? m_otraConsulta(tabla) : nullptr) {
         m_enCurso.replace(m_enCurso.indexOf(tabla), otra);
         otra->close();
         otra->sql = tabla->sql;
+        otra->origin = tabla->origin;
         if (m_devuelve)
             otra->open();
         else

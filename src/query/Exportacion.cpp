@@ -361,8 +361,9 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
 {
     m_estado->bom = bom;
     m_estado->filas = consulta->store();
-    m_estado->campos.reserve(consulta->fieldCount());
-    for (int c = 0; c < consulta->fieldCount(); ++c)
+    // The columns the grid shows: what the program read for itself stays out.
+    m_estado->campos.reserve(consulta->visibleFieldCount());
+    for (int c = 0; c < consulta->visibleFieldCount(); ++c)
         m_estado->campos.append(consulta->field(c));
     m_estado->ruta = ruta;
     m_estado->formato = formato;

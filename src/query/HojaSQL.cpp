@@ -1,6 +1,7 @@
 #include "HojaSQL.h"
 
 #include "Completado.h"
+#include "EdicionRejilla.h"
 #include "Ejecucion.h"
 #include "Explicacion.h"
 #include "connection/ConexionBD.h"
@@ -19,6 +20,7 @@ HojaSQL::HojaSQL(Tmd *modulo, SqlEditor *editor, bool primera, QObject *parent)
     m_ejecucion = new Ejecucion(modulo, editor, [this] { return consultasMarcadas(); }, [this] { return panel; }, this);
     if (!primera)
         m_ejecucion->alNegarseSesion([this](Query *negada) { return enControl(negada); });
+    m_edicion = new EdicionRejilla(this);
     m_completado = new Completado(editor, [modulo] { return modulo->catalogoActual(); }, this);
     m_explicacion = new Explicacion(modulo, editor, [this](ConexionBD *c) { return deUnTipo(c).sesion; }, this);
     if (primera) {
@@ -28,6 +30,7 @@ HojaSQL::HojaSQL(Tmd *modulo, SqlEditor *editor, bool primera, QObject *parent)
             m_tipos.append({c, c->conexion(), c->tabla(), c->modelo()});
             connect(c->conexion(), &Connection::busyChanged, this, &HojaSQL::ocupadaCambiada);
             m_ejecucion->vigilar(c->tabla());
+            m_edicion->vigilar(c->modelo(), c);
         }
     }
 }
@@ -36,6 +39,7 @@ HojaSQL::~HojaSQL()
 {
     // Nothing it reports may reach the window while it goes.
     delete std::exchange(m_ejecucion, nullptr);
+    delete std::exchange(m_edicion, nullptr);
     delete std::exchange(m_completado, nullptr);
     delete std::exchange(m_explicacion, nullptr);
     cerrarSesiones();
@@ -67,6 +71,7 @@ HojaSQL::DeUnTipo &HojaSQL::deUnTipo(ConexionBD *conexion)
     t.consulta->setObjectName(conexion->tabla()->objectName());
     t.modelo = new QueryModel(t.consulta, this);
     m_ejecucion->vigilar(t.consulta);
+    m_edicion->vigilar(t.modelo, conexion);
     m_modulo->historial->vigilar(t.consulta, conexion, [this] { return nombre; });
     m_tipos.append(t);
     return m_tipos.last();
@@ -123,6 +128,7 @@ Query *HojaSQL::enControl(Query *negada)
             t.enControl = t.conexion->nuevaConsulta(t.conexion->control(), this);
             t.modeloControl = new QueryModel(t.enControl, this);
             m_ejecucion->vigilar(t.enControl);
+            m_edicion->vigilar(t.modeloControl, t.conexion);
             m_modulo->historial->vigilar(t.enControl, t.conexion, [this] { return nombre; });
         }
         t.ultimaEnControl = true;
@@ -132,6 +138,17 @@ Query *HojaSQL::enControl(Query *negada)
     return nullptr;
 }
 
+bool HojaSQL::cambiosPuedenPerderse(QWidget *ventana) const
+{
+    for (const DeUnTipo &t : m_tipos) {
+        for (const QueryModel *modelo : {t.modelo, t.modeloControl}) {
+            if (!EdicionRejilla::puedenPerderse(ventana, modelo, nombre))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool HojaSQL::ejecutando() const
 {
     return m_ejecucion && m_ejecucion->ejecutando();
@@ -139,7 +156,7 @@ bool HojaSQL::ejecutando() const
 
 bool HojaSQL::ocupada() const
 {
-    return ejecutando()
+    return ejecutando() || (m_edicion && m_edicion->aplicando())
            || std::any_of(m_tipos.begin(), m_tipos.end(), [](const DeUnTipo &t) { return t.sesion->busy(); });
 }
 

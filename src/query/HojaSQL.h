@@ -7,12 +7,14 @@
 #include <QVector>
 
 class Completado;
+class EdicionRejilla;
 class ConexionBD;
 class Connection;
 class Ejecucion;
 class Explicacion;
 class Query;
 class QAbstractItemModel;
+class QWidget;
 class QueryModel;
 class SqlEditor;
 class Tmd;
@@ -30,6 +32,11 @@ public:
 
     SqlEditor *editor() const { return m_editor; }
     Ejecucion *ejecucion() const { return m_ejecucion; }
+    // Changing its results in the grid.
+    EdicionRejilla *edicion() const { return m_edicion; }
+    // Whatever changes its results have that were not applied may go: there are none, or
+    // the user says so.
+    bool cambiosPuedenPerderse(QWidget *ventana) const;
     // The plan of its statement at the caret, read on its own session.
     Explicacion *explicacion() const { return m_explicacion; }
     bool primera() const { return m_primera; }
@@ -89,6 +96,7 @@ private:
     SqlEditor *m_editor;
     const bool m_primera;
     Ejecucion *m_ejecucion;
+    EdicionRejilla *m_edicion;
     Explicacion *m_explicacion;
     Completado *m_completado;
     QVector<DeUnTipo> m_tipos;

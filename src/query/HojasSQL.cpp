@@ -1,5 +1,6 @@
 #include "HojasSQL.h"
 
+#include "EdicionRejilla.h"
 #include "Ejecucion.h"
 #include "HojaSQL.h"
 #include "mensajes/Mensajes.h"
@@ -45,6 +46,15 @@ HojaSQL *HojasSQL::crear(SqlEditor *editor, bool primera, const QString &nombre)
             emit resumen(texto);
     });
     connect(ejecucion, &Ejecucion::ultimaSQL, this, &HojasSQL::ultimaSQL);
+    connect(hoja->edicion(), &EdicionRejilla::panel, this, [this, hoja](const QString &texto) {
+        hoja->panel = texto;
+        if (hoja == m_mostrada)
+            emit panel(texto);
+    });
+    connect(hoja->edicion(), &EdicionRejilla::estadoCambiado, this, [this, hoja] {
+        ponerTitulo(hoja);
+        emit estadoCambiado();
+    });
     connect(hoja, &HojaSQL::ocupadaCambiada, this, &HojasSQL::estadoCambiado);
     connect(hoja, &HojaSQL::modeloCambiado, this, [this, hoja] {
         if (hoja == m_mostrada)
@@ -123,6 +133,8 @@ HojaSQL *HojasSQL::nueva(const QString &nombre)
 bool HojasSQL::cerrar(HojaSQL *hoja, QWidget *ventana)
 {
     if (!hoja || hoja->primera())
+        return false;
+    if (!hoja->cambiosPuedenPerderse(ventana))
         return false;
     if (hoja->ejecutando()) {
         const auto respuesta = QMessageBox::question(

@@ -6,7 +6,8 @@ namespace Ui {
 class TformMostrarMemo;
 }
 
-// Shows the whole text of a long-text field; edits are never written back.
+// Shows the whole text of a long-text field. Edits are never written back, unless the
+// result can be edited: then "Guardar en la celda" hands the text to the grid as a change.
 class TformMostrarMemo : public QDialog
 {
     Q_OBJECT
@@ -20,6 +21,17 @@ public:
     void mostrarTexto(const QString &texto);
 
     void bCerrarClick();
+    // Offers "Guardar en la celda".
+    void permitirGuardar(bool permitir);
+    void bGuardarClick();
+
+private:
+    // How the shown value ended its lines, to end them so again when it is saved.
+    QString m_salto = QStringLiteral("\n");
+
+signals:
+    // The text was changed and saved to the cell.
+    void guardarEnCelda(const QString &texto);
 };
 
 extern TformMostrarMemo *formMostrarMemo;

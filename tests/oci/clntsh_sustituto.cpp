@@ -34,12 +34,14 @@ namespace {
 constexpr sword OCI_SUCCESS = 0, OCI_SUCCESS_WITH_INFO = 1, OCI_NO_DATA = 100, OCI_ERROR = -1, OCI_INVALID_HANDLE = -2,
                 OCI_CONTINUE = -24200;
 constexpr ub4 OCI_DYNAMIC_FETCH = 2;
+constexpr ub4 OCI_COMMIT_ON_SUCCESS = 0x20;
 constexpr ub1 OCI_FIRST_PIECE = 1, OCI_NEXT_PIECE = 2;
-constexpr ub4 HTYPE_ENV = 1, HTYPE_ERROR = 2, HTYPE_SVCCTX = 3, HTYPE_STMT = 4, HTYPE_DEFINE = 6, DTYPE_PARAM = 53;
+constexpr ub4 HTYPE_ENV = 1, HTYPE_ERROR = 2, HTYPE_SVCCTX = 3, HTYPE_STMT = 4, HTYPE_BIND = 5, HTYPE_DEFINE = 6,
+              DTYPE_PARAM = 53;
 constexpr ub4 ATTR_DATA_SIZE = 1, ATTR_DATA_TYPE = 2, ATTR_NAME = 4, ATTR_ROW_COUNT = 9, ATTR_PARAM_COUNT = 18,
               ATTR_STMT_TYPE = 24, ATTR_ROWS_FETCHED = 197;
-constexpr ub2 SQLT_CHR = 1, SQLT_NUM = 2, SQLT_STR = 5, SQLT_LNG = 8, SQLT_DAT = 12, SQLT_BIN = 23, SQLT_LVC = 94,
-              SQLT_CLOB = 112;
+constexpr ub2 SQLT_CHR = 1, SQLT_NUM = 2, SQLT_STR = 5, SQLT_LNG = 8, SQLT_DAT = 12, SQLT_BIN = 23, SQLT_LBI = 24,
+              SQLT_LVC = 94, SQLT_CLOB = 112;
 constexpr ub2 AL32UTF8 = 873;
 constexpr std::uint32_t kMagic = 0x0C1A5EED;
 
@@ -95,6 +97,18 @@ struct Define : Handle
     Callback callback = nullptr;
 };
 
+// A value bound by position: where it lies, how long it is and its type; a NULL by its
+// indicator.
+struct Bind : Handle
+{
+    Bind() : Handle(HTYPE_BIND) {}
+    ub4 position = 0;
+    const char *value = nullptr;
+    sb4 size = 0;
+    ub2 dty = 0;
+    const sb2 *ind = nullptr;
+};
+
 struct Stmt : Handle
 {
     Stmt() : Handle(HTYPE_STMT) {}
@@ -107,6 +121,7 @@ struct Stmt : Handle
     ub4 lastFetched = 0;
     std::vector<Column> columns;
     std::vector<std::unique_ptr<Define>> defines;
+    std::vector<std::unique_ptr<Bind>> binds;
 };
 
 struct Param : Handle
@@ -437,7 +452,53 @@ sword OCIStmtRelease(void *stmtp, void *errp, const OraText *, ub4, ub4)
     return OCI_SUCCESS;
 }
 
-sword OCIStmtExecute(void *svcp, void *stmtp, void *errp, ub4 iters, ub4 rowoff, const void *, void *, ub4)
+sword OCIBindByPos(void *stmtp, void **bindpp, void *errp, ub4 position, void *value, sb4 size, ub2 dty, void *ind,
+                   ub2 *alen, ub2 *, ub4 maxarr, ub4 *, ub4)
+{
+    auto *stmt = as<Stmt>(stmtp, HTYPE_STMT);
+    auto *err = as<Err>(errp, HTYPE_ERROR);
+    if (!stmt || !err || !bindpp)
+        return OCI_INVALID_HANDLE;
+    if (position == 0 || int(position) > sqlite3_bind_parameter_count(stmt->st))
+        return fail(err, 1036, "illegal variable name/number");
+    if (alen || maxarr)
+        return fail(err, 20000, "the stand-in binds one value of value_sz bytes");
+    if (dty != SQLT_CHR && dty != SQLT_STR && dty != SQLT_LNG && dty != SQLT_BIN && dty != SQLT_LBI)
+        return fail(err, 3115, "unsupported network datatype or representation");
+    auto bind = std::make_unique<Bind>();
+    bind->position = position;
+    bind->value = static_cast<const char *>(value);
+    bind->size = size;
+    bind->dty = dty;
+    bind->ind = static_cast<const sb2 *>(ind);
+    *bindpp = bind.get();
+    stmt->binds.push_back(std::move(bind));
+    return OCI_SUCCESS;
+}
+
+sword OCITransCommit(void *svcp, void *errp, ub4)
+{
+    auto *svc = as<Svc>(svcp, HTYPE_SVCCTX);
+    auto *err = as<Err>(errp, HTYPE_ERROR);
+    if (!svc || !err)
+        return OCI_INVALID_HANDLE;
+    if (!sqlite3_get_autocommit(svc->db) && sqlite3_exec(svc->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqliteError(err, svc->db);
+    return OCI_SUCCESS;
+}
+
+sword OCITransRollback(void *svcp, void *errp, ub4)
+{
+    auto *svc = as<Svc>(svcp, HTYPE_SVCCTX);
+    auto *err = as<Err>(errp, HTYPE_ERROR);
+    if (!svc || !err)
+        return OCI_INVALID_HANDLE;
+    if (!sqlite3_get_autocommit(svc->db) && sqlite3_exec(svc->db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqliteError(err, svc->db);
+    return OCI_SUCCESS;
+}
+
+sword OCIStmtExecute(void *svcp, void *stmtp, void *errp, ub4 iters, ub4 rowoff, const void *, void *, ub4 mode)
 {
     auto *svc = as<Svc>(svcp, HTYPE_SVCCTX);
     auto *stmt = as<Stmt>(stmtp, HTYPE_STMT);
@@ -458,11 +519,25 @@ sword OCIStmtExecute(void *svcp, void *stmtp, void *errp, ub4 iters, ub4 rowoff,
         stmt->done = false;
     }
     stmt->executed = true;
+    for (const auto &b : stmt->binds) {
+        const int n = int(b->position);
+        if (b->ind && *b->ind == -1)
+            sqlite3_bind_null(stmt->st, n);
+        else if (b->dty == SQLT_BIN || b->dty == SQLT_LBI)
+            sqlite3_bind_blob(stmt->st, n, b->value, b->size, SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_text(stmt->st, n, b->value, b->size, SQLITE_TRANSIENT);
+    }
     if (!stmt->select) {
+        // Without OCI_COMMIT_ON_SUCCESS a change waits for OCITransCommit, as on a server.
+        if (!(mode & OCI_COMMIT_ON_SUCCESS) && sqlite3_get_autocommit(svc->db))
+            sqlite3_exec(svc->db, "BEGIN", nullptr, nullptr, nullptr);
         const int rc = sqlite3_step(stmt->st);
         if (rc != SQLITE_DONE && rc != SQLITE_ROW)
             return sqliteError(err, svc->db);
         stmt->rowCount = ub4(sqlite3_changes(svc->db));
+        if ((mode & OCI_COMMIT_ON_SUCCESS) && !sqlite3_get_autocommit(svc->db))
+            sqlite3_exec(svc->db, "COMMIT", nullptr, nullptr, nullptr);
     }
     return OCI_SUCCESS;
 }

@@ -6,6 +6,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 // Publishes the rows of a result to the window: the first at once, then every
@@ -85,7 +87,7 @@ void Query::start(bool keepResult)
     close();
     const quint64 request = ++m_request;
     m_state = State::Running;
-    const QString text = sqlText();
+    const QString text = origin ? origin->sent : sqlText();
     const bool connected = m_connection->readyForJob();
     const QString notConnected = notConnectedMessage();
     const QPointer<Query> self(this);
@@ -163,6 +165,18 @@ void Query::described(quint64 request, const QVector<Field> &fields, qint64 driv
         return;
     emit aboutToChange();
     m_fields = fields;
+    if (origin) {
+        const int hidden = std::clamp(origin->hiddenTail, 0, int(m_fields.size()));
+        for (int i = 0; i < m_fields.size(); ++i) {
+            Field &f = m_fields[i];
+            f.hidden = i >= m_fields.size() - hidden;
+            if (f.hidden || !f.baseTable.isEmpty())
+                continue;
+            f.baseSchema = origin->schema;
+            f.baseTable = origin->table;
+            f.baseColumn = origin->columns.isEmpty() ? f.name : origin->columns.value(i);
+        }
+    }
     m_driverCount = driverCount;
     m_store = std::move(store);
     m_rows = 0;
@@ -214,6 +228,23 @@ void Query::leftBehind()
     ++m_request; // nothing more comes of the statement left behind
     m_state = State::Done;
     emit abandoned();
+}
+
+int Query::visibleFieldCount() const
+{
+    int n = int(m_fields.size());
+    while (n > 0 && m_fields[n - 1].hidden)
+        --n;
+    return n;
+}
+
+void Query::replaceStore(std::shared_ptr<RowStore> store)
+{
+    if (!m_active || running() || !store || store->columnCount() != fieldCount())
+        return;
+    m_store = std::move(store);
+    m_rows = m_store->rowCount();
+    emit storeReplaced();
 }
 
 int Query::fieldIndex(const QString &name) const

@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 class Connection;
 class RowStore;
@@ -27,6 +28,22 @@ public:
     QStringList sql;
     QString sqlText() const { return sql.join(QStringLiteral("\r\n")); }
 
+    // Where the rows come from when the program asks the server for more than the
+    // statement says (Oracle's ROWID): the text sent in place of sql, the table, the
+    // base column of each field in order (none: the fields' own names), and how many
+    // fields at the end are the program's own; or why the rows cannot be told apart.
+    // Set with sql, by whoever sets it.
+    struct Origin
+    {
+        QString sent;
+        QString whyNot;
+        QString schema;
+        QString table;
+        QStringList columns;
+        int hiddenTail = 0;
+    };
+    std::optional<Origin> origin;
+
     void open();
     void execSql();
     // Lets go of the result; a statement still running is cancelled.
@@ -43,6 +60,8 @@ public:
     virtual qint64 recordCount() const = 0;
 
     int fieldCount() const { return int(m_fields.size()); }
+    // The fields the grid shows: all but those the program read for itself, which come last.
+    int visibleFieldCount() const;
     const Field &field(int column) const { return m_fields[column]; }
     int fieldIndex(const QString &name) const;
 
@@ -51,6 +70,9 @@ public:
     std::shared_ptr<const RowStore> store() const { return m_store; }
     // The whole value as text; empty for NULL.
     QString text(qint64 row, int column) const;
+    // The rows as the server has them after the program changed some: the same fields,
+    // every row read, in place of what was read before.
+    void replaceStore(std::shared_ptr<RowStore> store);
     // What the last failure was, with its code and category.
     const DbError &error() const { return m_error; }
 
@@ -58,6 +80,8 @@ signals:
     void aboutToChange(); // before a result opens or closes
     void changed();       // after it
     void rowsArrived(qint64 first, qint64 last);
+    // replaceStore() put the rows as the server has them now in place of those read.
+    void storeReplaced();
     // The statement in sql was handed to the connection.
     void started();
     // The statement ran: its result, if it has one, is current and its rows follow.

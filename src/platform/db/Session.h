@@ -3,12 +3,15 @@
 #include "DbError.h"
 #include "LinkSecurity.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class RowStore;
 
@@ -20,6 +23,30 @@ struct Field
     QString name;
     bool memo = false; // long text, shown in the memo viewer
     FieldKind kind = FieldKind::Text;
+    // Where the values come from, as the client library or the statement tells: the
+    // table's schema and name and the column's own name. All empty for an expression
+    // or when nothing says.
+    QString baseSchema;
+    QString baseTable;
+    QString baseColumn;
+    // The server fills it by itself on an INSERT (MySQL's AUTO_INCREMENT).
+    bool autoIncrement = false;
+    // Read for the program's own use (Oracle's ROWID), never shown.
+    bool hidden = false;
+};
+
+// A statement that changes rows, as it goes to the server: its text, and the values
+// bound to its markers when the kind binds them (a text of bytes, binary, or NULL).
+struct EditValue
+{
+    bool null = false;
+    bool binary = false;
+    QByteArray bytes;
+};
+struct EditStatement
+{
+    QByteArray sql;
+    std::vector<EditValue> values;
 };
 
 // Where a running statement puts the rows of the result it keeps. Called on the
@@ -96,6 +123,25 @@ public:
     // calls, whose catalog is read with SQL.
     enum class CatalogList { Tables, Columns, PrimaryKeys };
     virtual bool listCatalog(CatalogList, ResultSink &, const CancelFlag &, const QString & /*table*/ = {}) { return false; }
+
+    // Changing rows, from the worker thread. A value goes into a statement as a literal
+    // the client library makes for this session's character set and modes, or, for
+    // kinds that have no such means (nullopt), bound to a marker.
+    virtual std::optional<QByteArray> literal(QByteArrayView /*bytes*/, bool /*binary*/) { return std::nullopt; }
+    // The marker of the n-th bound value (from 1).
+    virtual QByteArray marker(int /*n*/) const { return QByteArrayLiteral("?"); }
+    // A transaction of its own: auto-commit is off until commit() or rollback().
+    virtual void beginTransaction() { throw DbError(QStringLiteral("Esta conexión no admite transacciones")); }
+    virtual void commit() {}
+    virtual void rollback() {}
+    // Runs one statement of the transaction, its result (if any) into sink; returns the
+    // rows it found, changed or not.
+    virtual qint64 executeEdit(const EditStatement & /*statement*/, ResultSink * /*sink*/)
+    {
+        throw DbError(QStringLiteral("Esta conexión no admite cambios desde la rejilla"));
+    }
+    // The value the server gave the automatic key of the last INSERT; empty when none.
+    virtual QByteArray lastInsertId() { return {}; }
 
     // How the server quotes a name that is not a plain identifier; known once open.
     virtual QString identifierQuote() const { return QStringLiteral("\""); }

@@ -40,7 +40,9 @@ protected:
             if (!option.rect.intersects(event->rect()))
                 continue;
             option.section = row;
-            option.text = QString::number(row + 1);
+            // The model may name a row otherwise (a row added in the grid has no number yet).
+            const QVariant nombre = m_grid->model() ? m_grid->model()->headerData(row, Qt::Vertical, Qt::DisplayRole) : QVariant();
+            option.text = nombre.isValid() ? nombre.toString() : QString::number(row + 1);
             option.state = plain | stateFor(m_grid->lineSelected(Qt::Vertical, row));
             style()->drawControl(QStyle::CE_Header, &option, &painter, this);
         }

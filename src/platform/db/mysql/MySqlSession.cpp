@@ -102,6 +102,13 @@ Field fieldOf(const MYSQL_FIELD &f)
 {
     Field field;
     field.name = QString::fromUtf8(f.name, f.name_length);
+    // An expression has no column of its own; a column of a view names the view.
+    if (f.org_name_length > 0 && f.org_table_length > 0) {
+        field.baseSchema = QString::fromUtf8(f.db, f.db_length);
+        field.baseTable = QString::fromUtf8(f.org_table, f.org_table_length);
+        field.baseColumn = QString::fromUtf8(f.org_name, f.org_name_length);
+    }
+    field.autoIncrement = (f.flags & AUTO_INCREMENT_FLAG) != 0;
     switch (f.type) {
     case MYSQL_TYPE_TINY:
     case MYSQL_TYPE_SHORT:
@@ -134,6 +141,17 @@ Field fieldOf(const MYSQL_FIELD &f)
         // Text columns are blobs with a character set; only those are memos.
         field.memo = f.charsetnr != kBinaryCharset;
         field.kind = field.memo ? FieldKind::Text : FieldKind::Binary;
+        break;
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_VARCHAR:
+        // BINARY and VARBINARY: bytes, not text.
+        if (f.charsetnr == kBinaryCharset && (f.flags & BINARY_FLAG))
+            field.kind = FieldKind::Binary;
+        break;
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_GEOMETRY:
+        field.kind = FieldKind::Binary;
         break;
     default:
         break;
@@ -243,7 +261,7 @@ MYSQL *MySqlSession::connect(int timeoutSeconds) const
     const QByteArray socketPath = QFile::encodeName(socket);
     if (!mysql_real_connect(mysql, orNull(host), orNull(user), orNull(password), orNull(database),
                             socket.isEmpty() ? static_cast<unsigned>(m_settings.port) : 0u, orNull(socketPath),
-                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+                            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
         DbError error = MySqlTls::failure(errorOf(mysql, DbError::Step::Conectar), m_settings.hostName);
         // Taken, but never answered within the time-out: said so before the client's text.
         if (error.nativeCode() == CR_SERVER_LOST)
@@ -404,6 +422,78 @@ qint64 MySqlSession::execute(const QString &sql, ResultSink *sink, const CancelF
     readResults(sink, cancel, affected, nullptr);
     m_lastUse = std::chrono::steady_clock::now();
     return affected;
+}
+
+std::optional<QByteArray> MySqlSession::literal(QByteArrayView bytes, bool binary)
+{
+    if (!m_mysql)
+        throw DbError(QStringLiteral("SQL Error: not connected"));
+    if (binary) {
+        // Bytes for a binary column stay bytes whatever the connection's character set.
+        if (bytes.isEmpty())
+            return QByteArrayLiteral("X''");
+        QByteArray hex(bytes.size() * 2 + 3, Qt::Uninitialized);
+        hex[0] = 'X';
+        hex[1] = '\'';
+        const unsigned long n = mysql_hex_string(hex.data() + 2, bytes.data(), static_cast<unsigned long>(bytes.size()));
+        hex.resize(qsizetype(n) + 2);
+        hex.append('\'');
+        return hex;
+    }
+    // The library escapes for the session's character set and its SQL mode (a server
+    // with NO_BACKSLASH_ESCAPES only doubles quotes).
+    QByteArray text(bytes.size() * 2 + 3, Qt::Uninitialized);
+    text[0] = '\'';
+    const unsigned long n =
+        mysql_real_escape_string(m_mysql, text.data() + 1, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    text.resize(qsizetype(n) + 1);
+    text.append('\'');
+    return text;
+}
+
+void MySqlSession::beginTransaction()
+{
+    EditStatement begin{QByteArrayLiteral("START TRANSACTION"), {}};
+    executeEdit(begin, nullptr);
+}
+
+void MySqlSession::commit()
+{
+    executeEdit(EditStatement{QByteArrayLiteral("COMMIT"), {}}, nullptr);
+}
+
+void MySqlSession::rollback()
+{
+    if (m_mysql)
+        executeEdit(EditStatement{QByteArrayLiteral("ROLLBACK"), {}}, nullptr);
+}
+
+qint64 MySqlSession::executeEdit(const EditStatement &statement, ResultSink *sink)
+{
+    if (!m_mysql)
+        throw DbError(QStringLiteral("SQL Error: not connected"));
+    // The server would drop the session for a larger one; it is refused before it goes,
+    // in the server's words.
+    if (qint64(statement.sql.size()) + 1 > m_maxPacket)
+        throw DbError(QStringLiteral("SQL Error: Got a packet bigger than 'max_allowed_packet' bytes "
+                                     "(la sentencia ocupa %1 bytes y el servidor admite %2)")
+                          .arg(statement.sql.size())
+                          .arg(m_maxPacket),
+                      DbError::Category::Otro, ER_NET_PACKET_TOO_LARGE, QStringLiteral("08S01"), DbError::Step::Enviar);
+    m_lastUse = std::chrono::steady_clock::now();
+    if (mysql_real_query(m_mysql, statement.sql.constData(), static_cast<unsigned long>(statement.sql.size())) != 0)
+        throw lastError(DbError::mysqlRequestStep(int(mysql_errno(m_mysql))));
+    const CancelFlag none;
+    qint64 affected = 0;
+    readResults(sink, none, affected, nullptr);
+    m_lastUse = std::chrono::steady_clock::now();
+    return affected;
+}
+
+QByteArray MySqlSession::lastInsertId()
+{
+    const my_ulonglong id = m_mysql ? mysql_insert_id(m_mysql) : 0;
+    return id ? QByteArray::number(qulonglong(id)) : QByteArray();
 }
 
 void MySqlSession::runAndDrain(const char *sql, qsizetype length, const CancelFlag &cancel, qint64 &resultsDone,

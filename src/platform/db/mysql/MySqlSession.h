@@ -56,6 +56,14 @@ public:
     bool kill() override;
     LinkCheck checkLink() override;
     void abortLink() override;
+    std::optional<QByteArray> literal(QByteArrayView bytes, bool binary) override;
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+    // Rows found, as the session counts them (CLIENT_FOUND_ROWS): a row set to the value
+    // it had counts.
+    qint64 executeEdit(const EditStatement &statement, ResultSink *sink) override;
+    QByteArray lastInsertId() override;
     QString identifierQuote() const override { return QStringLiteral("`"); }
     LinkSecurity linkSecurity() const override { return m_link; }
     QString serverId() const override { return m_threadId ? QString::number(m_threadId) : QString(); }

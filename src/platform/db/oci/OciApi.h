@@ -21,6 +21,7 @@ struct OCIError;
 struct OCISvcCtx;
 struct OCIStmt;
 struct OCIDefine;
+struct OCIBind;
 struct OCIParam;
 struct OCISnapshot;
 
@@ -107,6 +108,11 @@ using OCIDefineByPos_t = sword (*)(OCIStmt *stmtp, OCIDefine **defnpp, OCIError 
 using OCICallbackDefine = sword (*)(void *octxp, OCIDefine *defnp, ub4 iter, void **bufpp, ub4 **alenpp,
                                     ub1 *piecep, void **indpp, ub2 **rcodep);
 using OCIDefineDynamic_t = sword (*)(OCIDefine *defnp, OCIError *errhp, void *octxp, OCICallbackDefine ocbfp);
+using OCIBindByPos_t = sword (*)(OCIStmt *stmtp, OCIBind **bindpp, OCIError *errhp, ub4 position, void *valuep,
+                                 sb4 value_sz, ub2 dty, void *indp, ub2 *alenp, ub2 *rcodep, ub4 maxarr_len,
+                                 ub4 *curelep, ub4 mode);
+using OCITransCommit_t = sword (*)(OCISvcCtx *svchp, OCIError *errhp, ub4 flags);
+using OCITransRollback_t = sword (*)(OCISvcCtx *svchp, OCIError *errhp, ub4 flags);
 using OCIBreak_t = sword (*)(void *hndlp, OCIError *errhp);
 using OCIReset_t = sword (*)(void *hndlp, OCIError *errhp);
 using OCIErrorGet_t = sword (*)(void *hndlp, ub4 recordno, OraText *sqlstate, sb4 *errcodep, OraText *bufp,
@@ -129,6 +135,9 @@ struct Functions
     OCIParamGet_t ParamGet;
     OCIDefineByPos_t DefineByPos;
     OCIDefineDynamic_t DefineDynamic;
+    OCIBindByPos_t BindByPos;
+    OCITransCommit_t TransCommit;
+    OCITransRollback_t TransRollback;
     OCIBreak_t Break;
     OCIReset_t Reset;
     OCIErrorGet_t ErrorGet;

@@ -111,6 +111,9 @@ const oci::Functions &functions()
     resolve(f.ParamGet, "OCIParamGet");
     resolve(f.DefineByPos, "OCIDefineByPos");
     resolve(f.DefineDynamic, "OCIDefineDynamic");
+    resolve(f.BindByPos, "OCIBindByPos");
+    resolve(f.TransCommit, "OCITransCommit");
+    resolve(f.TransRollback, "OCITransRollback");
     resolve(f.Break, "OCIBreak");
     resolve(f.Reset, "OCIReset");
     resolve(f.ErrorGet, "OCIErrorGet");

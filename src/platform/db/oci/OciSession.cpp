@@ -174,6 +174,7 @@ void OciSession::open()
 
 void OciSession::close()
 {
+    m_inTransaction = false;
     releaseStatement();
     OCISvcCtx *svc = nullptr;
     {
@@ -222,18 +223,63 @@ void OciSession::releaseStatement()
 
 qint64 OciSession::execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel)
 {
+    return run(sql.toUtf8(), nullptr, sink, cancel);
+}
+
+void OciSession::beginTransaction()
+{
+    if (!m_svc)
+        throw DbError(QStringLiteral("ORA-03114: not connected to ORACLE"));
+    m_inTransaction = true;
+}
+
+void OciSession::commit()
+{
+    m_inTransaction = false;
+    if (m_svc)
+        check(OciLibrary::functions().TransCommit(m_svc, m_err, OCI_DEFAULT));
+}
+
+void OciSession::rollback()
+{
+    m_inTransaction = false;
+    if (m_svc)
+        check(OciLibrary::functions().TransRollback(m_svc, m_err, OCI_DEFAULT));
+}
+
+qint64 OciSession::executeEdit(const EditStatement &statement, ResultSink *sink)
+{
+    const CancelFlag none;
+    return run(statement.sql, &statement.values, sink, none);
+}
+
+qint64 OciSession::run(const QByteArray &text, const std::vector<EditValue> *values, ResultSink *sink,
+                       const CancelFlag &cancel)
+{
     if (!m_svc)
         throw DbError(QStringLiteral("ORA-03114: not connected to ORACLE"));
     const Functions &f = OciLibrary::functions();
-    const QByteArray text = sql.toUtf8();
     check(f.StmtPrepare2(m_svc, &m_stmt, m_err, reinterpret_cast<const OraText *>(text.constData()), ub4(text.size()),
                          nullptr, 0, OCI_NTV_SYNTAX, OCI_DEFAULT));
     const auto release = qScopeGuard([this] { releaseStatement(); });
 
+    // Bound values: text as AL32UTF8 bytes, binary as bytes, NULL by its indicator; a
+    // long one as LONG or LONG RAW, which the server converts to the column's type.
+    std::vector<sb2> indicators(values ? values->size() : 0);
+    for (size_t i = 0; values && i < values->size(); ++i) {
+        const EditValue &v = (*values)[i];
+        indicators[i] = v.null ? -1 : 0;
+        ub2 type = v.binary ? (v.bytes.size() > 2000 ? SQLT_LBI : SQLT_BIN) : (v.bytes.size() > 4000 ? SQLT_LNG : SQLT_CHR);
+        OCIBind *bind = nullptr;
+        check(f.BindByPos(m_stmt, &bind, m_err, ub4(i + 1), const_cast<char *>(v.bytes.constData()),
+                          sb4(v.bytes.size()), type, &indicators[i], nullptr, nullptr, 0, nullptr, OCI_DEFAULT));
+    }
+
     ub2 type = 0;
     check(f.AttrGet(m_stmt, OCI_HTYPE_STMT, &type, nullptr, OCI_ATTR_STMT_TYPE, m_err));
     const bool select = type == OCI_STMT_SELECT;
-    check(f.StmtExecute(m_svc, m_stmt, m_err, select ? 0 : 1, 0, nullptr, nullptr, OCI_COMMIT_ON_SUCCESS));
+    check(f.StmtExecute(m_svc, m_stmt, m_err, select ? 0 : 1, 0, nullptr, nullptr,
+                        m_inTransaction ? OCI_DEFAULT : OCI_COMMIT_ON_SUCCESS));
     if (!select) {
         ub4 rows = 0;
         check(f.AttrGet(m_stmt, OCI_HTYPE_STMT, &rows, nullptr, OCI_ATTR_ROW_COUNT, m_err));

@@ -22,6 +22,13 @@ public:
     QString serverId() const override { return m_serverId; }
     bool isOpen() const override { return m_svc != nullptr; }
     qint64 execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel) override;
+    // Values bound to ":1", ":2"…; between beginTransaction() and its end nothing commits
+    // by itself.
+    QByteArray marker(int n) const override { return ':' + QByteArray::number(n); }
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+    qint64 executeEdit(const EditStatement &statement, ResultSink *sink) override;
     // OCIBreak on the session; afterCancel() resets it.
     bool cancel() override;
     void afterCancel() override;
@@ -37,6 +44,7 @@ private:
     struct Column;
     struct LongValue;
     void check(oci::sword status) const;
+    qint64 run(const QByteArray &text, const std::vector<EditValue> *values, ResultSink *sink, const CancelFlag &cancel);
     void freeHandles();
     void releaseStatement();
 
@@ -49,4 +57,5 @@ private:
     std::mutex m_svcLock;                // guards m_svc against a break from another thread
     oci::OCISvcCtx *m_svc = nullptr;
     oci::OCIStmt *m_stmt = nullptr;
+    bool m_inTransaction = false;
 };

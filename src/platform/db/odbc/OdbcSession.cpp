@@ -496,6 +496,91 @@ qint64 OdbcSession::execute(const QString &sql, ResultSink *sink, const CancelFl
     return affected;
 }
 
+void OdbcSession::beginTransaction()
+{
+    if (!m_dbc)
+        throw DbError(QStringLiteral("No hay conexión con la base de datos"));
+    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+        throw diagnostics(SQL_HANDLE_DBC, m_dbc, QStringLiteral("ODBC"), DbError::Step::Enviar);
+}
+
+void OdbcSession::endTransaction(bool keep)
+{
+    if (!m_dbc)
+        return;
+    const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc, keep ? SQL_COMMIT : SQL_ROLLBACK);
+    const DbError error = diagnostics(SQL_HANDLE_DBC, m_dbc, QStringLiteral("ODBC"), DbError::Step::Esperar);
+    SQLSetConnectAttrW(m_dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    if (!SQL_SUCCEEDED(rc))
+        throw error;
+}
+
+void OdbcSession::commit()
+{
+    endTransaction(true);
+}
+
+void OdbcSession::rollback()
+{
+    endTransaction(false);
+}
+
+qint64 OdbcSession::executeEdit(const EditStatement &statement, ResultSink *sink)
+{
+    SQLHSTMT stmt = newStatement();
+    const auto release = qScopeGuard([this, stmt] { releaseStatement(stmt); });
+    m_lastUse = std::chrono::steady_clock::now();
+    const std::vector<SQLWCHAR> text = wideBuffer(QString::fromUtf8(statement.sql));
+    if (!SQL_SUCCEEDED(SQLPrepareW(stmt, const_cast<SQLWCHAR *>(text.data()), SQL_NTS)))
+        throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Enviar);
+    // Text goes as the driver reads it (UTF-8 narrow text where it takes it so), binary
+    // as bytes; the buffers live until the statement has run.
+    std::vector<QByteArray> buffers(statement.values.size());
+    std::vector<SQLLEN> lengths(statement.values.size());
+    for (size_t i = 0; i < statement.values.size(); ++i) {
+        const EditValue &value = statement.values[i];
+        SQLSMALLINT cType = SQL_C_BINARY;
+        SQLSMALLINT sqlType = value.bytes.size() > 4000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+        if (!value.binary && m_narrowUtf8) {
+            buffers[i] = value.bytes;
+            cType = SQL_C_CHAR;
+            sqlType = value.bytes.size() > 4000 ? SQL_LONGVARCHAR : SQL_VARCHAR;
+        } else if (!value.binary) {
+            const QString wide = QString::fromUtf8(value.bytes);
+            buffers[i] = QByteArray(reinterpret_cast<const char *>(wide.utf16()), wide.size() * qsizetype(sizeof(char16_t)));
+            cType = SQL_C_WCHAR;
+            sqlType = wide.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+        } else {
+            buffers[i] = value.bytes;
+        }
+        lengths[i] = value.null ? SQL_NULL_DATA : SQLLEN(buffers[i].size());
+        const SQLULEN size = SQLULEN(std::max<qsizetype>(1, buffers[i].size()));
+        if (!SQL_SUCCEEDED(SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size, 0,
+                                            buffers[i].data(), SQLLEN(buffers[i].size()), &lengths[i])))
+            throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Enviar);
+    }
+    const SQLRETURN rc = SQLExecute(stmt);
+    if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
+        const DbError error = diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Enviar);
+        throw error.atStep(DbError::mysqlRequestStep(error.nativeCode()));
+    }
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    if (columns > 0) {
+        const CancelFlag none;
+        if (sink)
+            readResult(stmt, *sink, none);
+        else
+            return dropRows(stmt);
+        return 0;
+    }
+    SQLLEN count = 0;
+    if (rc != SQL_NO_DATA)
+        SQLRowCount(stmt, &count);
+    m_lastUse = std::chrono::steady_clock::now();
+    return qint64(count);
+}
+
 qint64 OdbcSession::dropRows(void *stmt)
 {
     qint64 rows = 0;
@@ -540,6 +625,26 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
         field.name = fromWide(name, std::clamp<SQLSMALLINT>(nameLength, 0, 255));
         field.memo = type == SQL_LONGVARCHAR || type == SQL_WLONGVARCHAR;
         field.kind = kindOf(type);
+        // Where the column comes from, when the driver says; an expression has no base column.
+        const auto attribute = [&](SQLUSMALLINT what) {
+            SQLWCHAR text[256] = {};
+            SQLSMALLINT length = 0;
+            if (!SQL_SUCCEEDED(SQLColAttributeW(stmt, c, what, text, sizeof text - sizeof(SQLWCHAR), &length, nullptr)))
+                return QString();
+            return fromWide(text, std::clamp<qsizetype>(length / qsizetype(sizeof(SQLWCHAR)), 0, 255));
+        };
+        field.baseColumn = attribute(SQL_DESC_BASE_COLUMN_NAME);
+        field.baseTable = field.baseColumn.isEmpty() ? QString() : attribute(SQL_DESC_BASE_TABLE_NAME);
+        if (field.baseTable.isEmpty()) {
+            field.baseColumn.clear();
+        } else {
+            field.baseSchema = attribute(SQL_DESC_SCHEMA_NAME);
+            if (field.baseSchema.isEmpty())
+                field.baseSchema = attribute(SQL_DESC_CATALOG_NAME);
+        }
+        SQLLEN automatic = SQL_FALSE;
+        SQLColAttributeW(stmt, c, SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &automatic);
+        field.autoIncrement = automatic == SQL_TRUE;
         fields.append(field);
         Column &column = columns[size_t(c - 1)];
         // Characters beyond the basic plane take two UTF-16 units, so text gets twice its size;

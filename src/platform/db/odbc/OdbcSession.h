@@ -29,6 +29,11 @@ public:
     bool listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel, const QString &table = {}) override;
     bool cancel() override;
     bool kill() override;
+    // Values bound to "?", auto-commit off between beginTransaction() and its end.
+    void beginTransaction() override;
+    void commit() override;
+    void rollback() override;
+    qint64 executeEdit(const EditStatement &statement, ResultSink *sink) override;
     QString identifierQuote() const override { return m_quote; }
     LinkSecurity linkSecurity() const override { return m_link; }
     // Known for servers of the MySQL family only.
@@ -53,6 +58,7 @@ private:
     void releaseStatement(void *stmt);
     void readResult(void *stmt, ResultSink &sink, const CancelFlag &cancel);
     static qint64 dropRows(void *stmt);
+    void endTransaction(bool keep);
     // Opens a connection handle to the data source; throws DbError.
     void *connectHandle(void *env, int timeoutSeconds) const;
     void runOnSide(const QString &statement) const; // throws DbError
