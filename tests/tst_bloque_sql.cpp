@@ -1,6 +1,7 @@
 // The statement at the caret and how it is sent: the program's own rules.
 #include <QTest>
 
+#include "platform/db/RowidSelect.h"
 #include "platform/db/Sentencias.h"
 
 class PruebaBloqueSQL : public QObject
@@ -72,6 +73,60 @@ private slots:
         QFETCH(QString, sentencia);
         QFETCH(bool, abre);
         QCOMPARE(devuelveRegistros(sentencia), abre);
+    }
+
+    // An Oracle query of one table also reads each row's ROWID, last; anything else goes as
+    // typed, with why its rows cannot be told apart.
+    void conRowid_data()
+    {
+        QTest::addColumn<QString>("sentencia");
+        QTest::addColumn<QString>("enviada"); // empty: not rewritten
+        QTest::addColumn<QString>("tabla");
+        QTest::addColumn<QStringList>("columnas");
+        QTest::addColumn<QString>("porQue");
+        const QString varias = QStringLiteral("resultado de varias tablas");
+        const QString calculada = QStringLiteral("columna calculada");
+        const QString agrupado = QStringLiteral("resultado agrupado o combinado");
+        QTest::newRow("todo") << "SELECT * FROM emp" << "SELECT emp.* , emp.ROWID FROM emp" << "EMP" << QStringList() << "";
+        QTest::newRow("todo con alias y orden") << "select * from scott.emp e where e.sal > 1 order by 1"
+                                                << "select e.* , e.ROWID from scott.emp e where e.sal > 1 order by 1" << "EMP"
+                                                << QStringList() << "";
+        QTest::newRow("columnas con alias") << "SELECT ename AS nombre, e.sal FROM emp e"
+                                            << "SELECT ename AS nombre, e.sal , e.ROWID FROM emp e" << "EMP"
+                                            << QStringList{"ENAME", "SAL"} << "";
+        QTest::newRow("nombre entre comillas") << "SELECT \"Mixto\" FROM \"Tabla Rara\""
+                                               << "SELECT \"Mixto\" , \"Tabla Rara\".ROWID FROM \"Tabla Rara\"" << "Tabla Rara"
+                                               << QStringList{"Mixto"} << "";
+        QTest::newRow("comentario de línea antes de FROM") << "SELECT a -- la a\nFROM t"
+                                                          << "SELECT a -- la a\n, t.ROWID FROM t" << "T" << QStringList{"A"} << "";
+        QTest::newRow("una coma en un texto del WHERE") << "SELECT a FROM t WHERE b = 'x, y JOIN z'"
+                                                        << "SELECT a , t.ROWID FROM t WHERE b = 'x, y JOIN z'" << "T"
+                                                        << QStringList{"A"} << "";
+        QTest::newRow("unión de tablas") << "SELECT a FROM t, u" << "" << "" << QStringList() << varias;
+        QTest::newRow("join") << "SELECT t.a FROM t JOIN u ON u.id = t.id" << "" << "" << QStringList() << varias;
+        QTest::newRow("subconsulta en FROM") << "SELECT a FROM (SELECT a FROM t)" << "" << "" << QStringList() << varias;
+        QTest::newRow("expresión") << "SELECT a, b + 1 FROM t" << "" << "" << QStringList() << calculada;
+        QTest::newRow("función") << "SELECT UPPER(a) FROM t" << "" << "" << QStringList() << calculada;
+        QTest::newRow("columna de otro alias") << "SELECT x.a FROM t y" << "" << "" << QStringList() << calculada;
+        QTest::newRow("todo y una columna más") << "SELECT t.*, a FROM t" << "" << "" << QStringList() << calculada;
+        QTest::newRow("distinct") << "SELECT DISTINCT a FROM t" << "" << "" << QStringList() << agrupado;
+        QTest::newRow("group by") << "SELECT a FROM t GROUP BY a" << "" << "" << QStringList() << agrupado;
+        QTest::newRow("union") << "SELECT a FROM t UNION SELECT a FROM u" << "" << "" << QStringList() << agrupado;
+        QTest::newRow("no es una consulta") << "UPDATE t SET a = 1" << "" << "" << QStringList() << "";
+        QTest::newRow("FROM en un comentario") << "SELECT 1 /* FROM t */" << "" << "" << QStringList() << "";
+    }
+    void conRowid()
+    {
+        QFETCH(QString, sentencia);
+        QFETCH(QString, enviada);
+        QFETCH(QString, tabla);
+        QFETCH(QStringList, columnas);
+        QFETCH(QString, porQue);
+        const RowidSelect r = withRowid(sentencia);
+        QCOMPARE(r.text, enviada);
+        QCOMPARE(r.table, tabla);
+        QCOMPARE(r.columns, columnas);
+        QCOMPARE(r.whyNot, porQue);
     }
 };
 

@@ -14,6 +14,9 @@
 #include "platform/editor/SqlEditor.h"
 #include "platform/grid/ResultGrid.h"
 #include "query/BotonMemoDelegate.h"
+#include "query/EdicionRejilla.h"
+#include "query/UnidadAplicarCambios.h"
+#include "ui_UnidadAplicarCambios.h"
 #include "query/HojaSQL.h"
 #include "query/HojasSQL.h"
 #include "templates/UnidadPeticionDatos.h"
@@ -550,6 +553,58 @@ private slots:
         QCOMPARE(p.ventana->panel(1), QStringLiteral("Sentencia cancelada"));
         QCOMPARE(ejecutar(QStringLiteral("SELECT 3 AS tres")), QStringList());
         QCOMPARE(p.ventana->grid()->model()->index(0, 0).data().toString(), QStringLiteral("3"));
+    }
+
+    // A query of one table reads each row's ROWID too, never shown: its rows are changed by
+    // it, with the values bound, and what F9 was given is what the user sees.
+    void edicionPorRowid()
+    {
+        Programa p;
+        QCOMPARE(conectar(QStringLiteral("ORCL"), QStringLiteral("ana"), QStringLiteral("clave")), QString());
+        QCOMPARE(ejecutar(QStringLiteral("DROP TABLE IF EXISTS ed_ora")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE TABLE ed_ora (id NUMBER, nombre VARCHAR2(20), notas LONG)")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("INSERT INTO ed_ora VALUES (1, 'uno', NULL), (2, 'dos', 'x'), (3, 'tres', NULL)")),
+                 QStringList());
+        const auto modelo = [&p] { return qobject_cast<QueryModel *>(p.ventana->grid()->model()); };
+        const auto decidido = [&] { return modelo()->editable() || !modelo()->whyNotEditable().isEmpty(); };
+        QCOMPARE(ejecutar(QStringLiteral("SELECT id, nombre || 'x' FROM ed_ora")), QStringList());
+        QTRY_VERIFY(decidido());
+        QCOMPARE(modelo()->whyNotEditable(), EdicionRejilla::calculada());
+        QCOMPARE(ejecutar(QStringLiteral("SELECT * FROM ed_ora ORDER BY id")), QStringList());
+        QTRY_VERIFY(decidido());
+        QVERIFY2(modelo()->editable(), qPrintable(modelo()->whyNotEditable()));
+        QCOMPARE(modelo()->columnCount(), 3);
+        QCOMPARE(p.ventana->txtSQLUltima()->text(), QStringLiteral("SELECT * FROM ed_ora ORDER BY id"));
+        QVERIFY(modelo()->setData(modelo()->index(0, 1), QStringLiteral("UNO 'a'")));
+        modelo()->setDeleted({1}, true);
+        QCOMPARE(modelo()->addRow(), 3);
+        QVERIFY(modelo()->setData(modelo()->index(3, 0), QStringLiteral("4")));
+        QVERIFY(modelo()->setData(modelo()->index(3, 1), QStringLiteral("cuatro")));
+        QString vista;
+        Ayudas::alAbrirseModal([&vista](QWidget *w) {
+            auto *d = qobject_cast<TformAplicarCambios *>(w);
+            QVERIFY(d);
+            vista = d->texto();
+            d->ui->bAplicar->click();
+        });
+        Recolector cajas;
+        p.ventana->accion(QStringLiteral("actAplicarCambios"))->trigger();
+        QTRY_VERIFY(!p.ventana->hojas()->actual()->edicion()->aplicando() && !md->ocupado());
+        QCOMPARE(cajas.textos, QStringList());
+        QCOMPARE(vista.split(QStringLiteral("\n\n")),
+                 (QStringList{QStringLiteral("UPDATE \"ED_ORA\" SET \"NOMBRE\" = :1 WHERE ROWID = :2 AND \"NOMBRE\" = :3\n"
+                                             "-- 1 = 'UNO ''a'''\n-- 2 = '1'\n-- 3 = 'uno'"),
+                              QStringLiteral("DELETE FROM \"ED_ORA\" WHERE ROWID = :1 AND \"ID\" = :2 AND \"NOMBRE\" = :3\n"
+                                             "-- 1 = '2'\n-- 2 = '2'\n-- 3 = 'dos'"),
+                              QStringLiteral("INSERT INTO \"ED_ORA\" (\"ID\", \"NOMBRE\") VALUES (:1, :2)\n-- 1 = '4'\n-- 2 = 'cuatro'")}));
+        QCOMPARE(modelo()->rowCount(), 3);
+        QCOMPARE(modelo()->index(0, 1).data().toString(), QStringLiteral("UNO 'a'"));
+        QCOMPARE(modelo()->index(2, 1).data().toString(), QStringLiteral("cuatro"));
+        QCOMPARE(ejecutar(QStringLiteral("SELECT id || '=' || nombre FROM ed_ora ORDER BY id")), QStringList());
+        QStringList filas;
+        for (int f = 0; f < modelo()->rowCount(); ++f)
+            filas << modelo()->index(f, 0).data().toString();
+        QCOMPARE(filas, (QStringList{"1=UNO 'a'", "3=tres", "4=cuatro"}));
     }
 
     void dialogoConServiciosYConexion()
