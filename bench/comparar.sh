@@ -332,8 +332,27 @@ done
 echo "  (objetivos: consultas <= 2; primera pantalla <= 1000 ms tras la respuesta del servidor; tecla <= 30 ms;"
 echo "   hueco <= 33 ms; memoria <= 50 MB; SHOW TABLES e information_schema: el cliente mariadb, en ms)"
 
+celdas=${TARVENIX_BENCH_EDICION:-10000}
+echo "== Editar en la rejilla: $celdas celdas cambiadas, una por fila, aplicadas (ventana real)"
+sql "DROP TABLE IF EXISTS bench_edicion; CREATE TABLE bench_edicion (id INT PRIMARY KEY, v VARCHAR(40), n INT);
+  INSERT INTO bench_edicion SELECT seq, CONCAT('fila ', seq), seq FROM seq_1_to_$celdas;"
+# Each side finds the rows as the program read them; the client sends the statements the program showed.
+reponer="sql \"UPDATE bench_edicion SET v = CONCAT('fila ', id)\" >/dev/null"
+sentencias_edicion="$tmp/sentencias_edicion.sql"
+eval "$reponer"
+"$bin/bench_edicion" "$celdas" "$sentencias_edicion" >/dev/null 2>"$tmp/errores" || { cat "$tmp/errores" >&2; exit 1; }
+alternar -p "$reponer" edicion "$(orden "$bin/bench_edicion" "$celdas" "$tmp/otra_vez.sql")" \
+  cliente_edicion "$(orden "${cliente[@]}") < $(printf %q "$sentencias_edicion")"
+cmp -s "$sentencias_edicion" "$tmp/otra_vez.sql" || echo "  (aviso: las sentencias de dos ejecuciones no son las mismas)"
+fila "programa: la transacción, releer las filas y el resultado nuevo" "$(ms_a_s "$(campo edicion aplicar_ms)")" s
+fila "mariadb < las mismas sentencias en una transacción" "$(segundos cliente_edicion)" s
+echo "  tiempo: programa/mariadb $(razon "$(ms_a_s "$(campo edicion aplicar_ms)")" "$(segundos cliente_edicion)") (objetivo: <= 2)"
+fila "vista previa de las $celdas sentencias en pantalla (objetivo: <= 200)" "$(campo edicion vista_ms)" ms
+fila "cambiar las $celdas celdas en la rejilla" "$(campo edicion editar_ms)" ms
+fila "memoria de los cambios pendientes (objetivo: <= 10 MB)" "$(kb_a_mb "$(campo edicion memoria_cambios_kb)")" MB
+
 echo "== Separador: script de 50 MB en memoria"
 "$bin/bench_separador" --benchmark_min_time=${TARVENIX_BENCH_SEGUNDOS:-1} 2>/dev/null | grep -E 'BM_' || true
 "$bin/bench_separador" --memoria
 echo "  (objetivo: >= 300 MB/s)"
-sql "DROP TABLE IF EXISTS bench_filas; DROP TABLE IF EXISTS bench_repetidas; DROP TABLE IF EXISTS bench_script;"
+sql "DROP TABLE IF EXISTS bench_filas; DROP TABLE IF EXISTS bench_repetidas; DROP TABLE IF EXISTS bench_script; DROP TABLE IF EXISTS bench_edicion;"

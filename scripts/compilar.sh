@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The suites whose code runs on threads of its own: statements and their rows, scripts,
 # exports, files that load in the background, the data module, the editor's copies.
-SUITES_HILOS="tst_apagado tst_almacen_filas tst_ejecucion tst_hojas tst_sesiones tst_script tst_exportacion tst_ventana_principal tst_modulo_datos tst_recuperacion"
+SUITES_HILOS="tst_apagado tst_almacen_filas tst_ejecucion tst_edicion tst_hojas tst_sesiones tst_script tst_exportacion tst_ventana_principal tst_modulo_datos tst_recuperacion"
 if [ "${1:-}" = suites-hilos ]; then
   echo "$SUITES_HILOS"
 elif [ "${1:-}" = hilos ]; then

@@ -529,7 +529,9 @@ private slots:
         // Its value stays empty: copying and exporting never write "NULL".
         QCOMPARE(rejilla()->index(0, 4).data(Qt::EditRole).toString(), QString());
         const QString resumen = p.ventana->findChild<QLabel *>(QStringLiteral("panel1"))->toolTip();
-        QVERIFY2(QRegularExpression(QStringLiteral("^1 registro en \\d+,\\d s$")).match(resumen).hasMatch(), qPrintable(resumen));
+        // Its tip: the figures of the last statement, then whether the grid takes changes.
+        QVERIFY2(QRegularExpression(QStringLiteral("^1 registro en \\d+,\\d s\nSolo lectura: columna calculada$")).match(resumen).hasMatch(),
+                 qPrintable(resumen));
         // A double click on a column's edge fits the column to what it shows.
         ResultGrid *grid = p.ventana->grid();
         grid->setColumnWidth(2, 5);

@@ -115,6 +115,13 @@ private slots:
         QTest::newRow("explicar ejecutando")
             << "actExplicarEjecutando" << "Explicar ejecutando"
             << "Ejecuta la sentencia del cursor y muestra su plan con las filas y tiempos reales" << "Ctrl+Shift+E" << false;
+        QTest::newRow("aplicar cambios")
+            << "actAplicarCambios" << "Aplicar cambios…"
+            << "Muestra las sentencias que llevarán al servidor los cambios de la rejilla y, si acepta, las envía en una transacción"
+            << "Ctrl+Shift+A" << true;
+        QTest::newRow("descartar cambios") << "actDescartarCambios" << "Descartar cambios…"
+                                           << "Deja la rejilla como se leyó, sin los cambios que no se han aplicado"
+                                           << "Ctrl+Shift+Z" << false;
         QTest::newRow("descripcion") << "actSQLMySQLDescripcionTabla" << "Descripción (campos) de una tabla"
                                      << "Muestra los campos y tipos de datos de una tabla" << "" << false;
     }
@@ -142,13 +149,15 @@ private slots:
         const auto menu = [v](const char *nombre) { return v->findChild<QMenu *>(QLatin1String(nombre))->actions(); };
         QCOMPARE(titulos(menu("Ver1")), QStringLiteral("Objetos|Sesiones del servidor"));
         QCOMPARE(titulos(menu("Basedatos1")), QStringLiteral("Conectar BD|Desconectar|—|Salir"));
-        QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Nueva pestaña|Cerrar pestaña|—|Abrir fichero SQL|Deshacer apertura|Textos recuperados…|Guardar SQL|Exportar resultado…|—|Buscar…|"
+        QCOMPARE(titulos(menu("SQL1")), QStringLiteral("Nueva pestaña|Cerrar pestaña|—|Abrir fichero SQL|Deshacer apertura|Textos recuperados…|Guardar SQL|Exportar resultado…|"
+                                                       "Aplicar cambios…|Descartar cambios…|—|Buscar…|"
                                                        "Buscar siguiente|Reemplazar…|—|Explicar|Explicar ejecutando|—|Oracle|MySQL|—|Historial…"));
         QCOMPARE(titulos(menu("Oracle1")), QStringLiteral("Roles|Administración e información|Modificación, creación e inserción"));
         QCOMPARE(titulos(menu("Roles1")),
                  QStringLiteral("Crear un rol|Asignar privilegios a un rol|Asignar rol a usuario|Eliminar rol"));
         QCOMPARE(titulos(menu("MySQL1")), QStringLiteral("Mostrar tablas|Descripción (campos) de una tabla"));
-        QCOMPARE(titulos(menu("PopupMenu1")), QStringLiteral("Contar registros|—|Copiar|Copiar con cabeceras|Exportar resultado…"));
+        QCOMPARE(titulos(menu("PopupMenu1")), QStringLiteral("Contar registros|—|Copiar|Copiar con cabeceras|Exportar resultado…|—|"
+                                                            "Aplicar cambios…|Descartar cambios…"));
         QCOMPARE(titulos(menu("PopupMenu2")),
                  QStringLiteral("Estado de la BD|Estadísticas por usuario|Últimas sentencias ejecutadas|—|Crear TableSpace|"
                                 "Inserción de usuario|Creación de tabla|Insertar registro en una tabla|—|Crear un rol|"
@@ -160,15 +169,16 @@ private slots:
         const auto barra = [v](const char *nombre) { return v->findChild<QToolBar *>(QLatin1String(nombre))->actions(); };
         QCOMPARE(titulos(barra("bbConexionBD")), QStringLiteral("Conectar BD|Desconectar"));
         const QList<QAction *> principal = barra("bbPrincipal");
-        QCOMPARE(principal.size(), 10);
+        QCOMPARE(principal.size(), 11);
         QCOMPARE(visible(principal[0]->text()), QStringLiteral("Ejecutar SQL"));
         QCOMPARE(visible(principal[1]->text()), QStringLiteral("Cancelar"));
-        QCOMPARE(visible(principal[3]->text()), QStringLiteral("Guardar SQL"));
-        QCOMPARE(visible(principal[4]->text()), QStringLiteral("Abrir fichero SQL"));
-        QCOMPARE(principal[5], v->bSeparador);
-        QCOMPARE(principal[6], v->bSQLOracle);
-        QCOMPARE(principal[7], v->bSQLMysql);
-        QCOMPARE(visible(principal[9]->text()), QStringLiteral("Salir"));
+        QCOMPARE(visible(principal[2]->text()), QStringLiteral("Aplicar cambios…"));
+        QCOMPARE(visible(principal[4]->text()), QStringLiteral("Guardar SQL"));
+        QCOMPARE(visible(principal[5]->text()), QStringLiteral("Abrir fichero SQL"));
+        QCOMPARE(principal[6], v->bSeparador);
+        QCOMPARE(principal[7], v->bSQLOracle);
+        QCOMPARE(principal[8], v->bSQLMysql);
+        QCOMPARE(visible(principal[10]->text()), QStringLiteral("Salir"));
         auto *oracle = v->findChild<QToolButton *>(QStringLiteral("bSQLOracle"));
         QCOMPARE(oracle->defaultAction()->objectName(), QStringLiteral("actSQLAdEstadoBD"));
         QCOMPARE(oracle->menu()->objectName(), QStringLiteral("PopupMenu2"));
