@@ -463,6 +463,14 @@ private slots:
         QTest::keyClick(rejilla, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(modelo()->edits()->changeCount(), 2);
         QCOMPARE(modelo()->index(1, 2).data(Qt::EditRole).toString(), QStringLiteral("con\ttab"));
+        // Copying takes what the grid shows, changes included, and a row added in it.
+        QCOMPARE(modelo()->addRow(), 2);
+        poner(2, 1, QStringLiteral("nueva"));
+        rejilla->selectionModel()->select(QItemSelection(modelo()->index(0, 1), modelo()->index(2, 2)),
+                                          QItemSelectionModel::ClearAndSelect);
+        p.ventana->accion(QStringLiteral("actCopiar"))->trigger();
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("uno\tuno\n\"con\ttab\"\t\"con\ttab\"\nnueva\t\n"));
+        modelo()->setDeleted({2}, true);
         QCOMPARE(aplicar().cajas, QStringList());
         QCOMPARE(consultarDirecto(*m_directa, QStringLiteral("SELECT CONCAT(v, '=', w) FROM ed ORDER BY id")),
                  QStringLiteral("uno=uno,con\ttab=con\ttab"));

@@ -2,6 +2,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/db/QueryModel.h"
+#include "platform/db/RowEdits.h"
 #include "platform/db/RowStore.h"
 
 #include <QApplication>
@@ -83,7 +84,8 @@ struct Tramos
         qint64 vistas = 0;
         for (const Tramo &t : tramos) {
             const qint64 paso = std::max<qint64>(1, total / kMuestras);
-            for (qint64 f = t.desde; f < t.hasta; f += paso, ++vistas) {
+            // Rows added in the grid are few and not in the store.
+            for (qint64 f = t.desde; f < std::min(t.hasta, filas.rowCount()); f += paso, ++vistas) {
                 for (size_t i = 0; i < columnas.size(); ++i)
                     bytes += 1 + (t.marcadas[i] ? filas.cell(f, columnas[i]).bytes.size() : 0);
             }
@@ -122,9 +124,10 @@ void anadirCelda(QString &texto, const QString &valor)
 } // namespace
 
 QString textoParaCopiar(const RowStore &filas, const QStringList &nombres, const QItemSelection &seleccion,
-                        bool cabeceras, const std::atomic<bool> *parar, const std::function<void(qint64)> &progreso)
+                        bool cabeceras, const std::atomic<bool> *parar, const std::function<void(qint64)> &progreso,
+                        const RowEdits *cambios)
 {
-    const Tramos partes(seleccion, filas.rowCount());
+    const Tramos partes(seleccion, cambios ? cambios->rowCount() : filas.rowCount());
     if (partes.tramos.empty())
         return {};
     QString texto;
@@ -137,23 +140,42 @@ QString textoParaCopiar(const RowStore &filas, const QStringList &nombres, const
         texto.append(u'\n');
     }
     qint64 hechas = 0;
+    const auto fila = [&](const Tramos::Tramo &tramo, qint64 f, const RowStore::Reader *lector) -> bool {
+        for (size_t i = 0; i < partes.columnas.size(); ++i) {
+            if (i > 0)
+                texto.append(u'\t');
+            if (!tramo.marcadas[i])
+                continue;
+            const int c = partes.columnas[i];
+            if (cambios && (!lector || cambios->changed(f, c) || cambios->inConflict(f))) {
+                if (const RowEdits::Value v = cambios->value(f, c))
+                    anadirCelda(texto, QByteArrayView(*v));
+                continue;
+            }
+            const RowStore::Cell &celda = (*lector)[c];
+            if (!celda.null)
+                anadirCelda(texto, celda.bytes);
+        }
+        texto.append(u'\n');
+        if (++hechas % 4096 == 0) {
+            if (parar && parar->load(std::memory_order_relaxed))
+                return false;
+            if (progreso)
+                progreso(hechas);
+        }
+        return true;
+    };
+    const qint64 leidas = filas.rowCount();
     for (const Tramos::Tramo &tramo : partes.tramos) {
         RowStore::Reader lector(filas, tramo.desde);
-        while (lector.row() + 1 < tramo.hasta && lector.next()) {
-            for (size_t i = 0; i < partes.columnas.size(); ++i) {
-                if (i > 0)
-                    texto.append(u'\t');
-                const RowStore::Cell &celda = lector[partes.columnas[i]];
-                if (tramo.marcadas[i] && !celda.null)
-                    anadirCelda(texto, celda.bytes);
-            }
-            texto.append(u'\n');
-            if (++hechas % 4096 == 0) {
-                if (parar && parar->load(std::memory_order_relaxed))
-                    return {};
-                if (progreso)
-                    progreso(hechas);
-            }
+        while (lector.row() + 1 < std::min(tramo.hasta, leidas) && lector.next()) {
+            if (!fila(tramo, lector.row(), &lector))
+                return {};
+        }
+        // Rows added in the grid, after the rows read.
+        for (qint64 f = std::max(tramo.desde, leidas); f < tramo.hasta; ++f) {
+            if (!fila(tramo, f, nullptr))
+                return {};
         }
     }
     return texto;
@@ -165,8 +187,11 @@ CopiaRejilla *CopiaRejilla::empezar(QWidget *ventana, const QueryModel *modelo, 
     const std::shared_ptr<const RowStore> almacen = modelo ? modelo->query()->store() : nullptr;
     if (!almacen)
         return nullptr;
+    // What the grid shows: the changes not applied as they stand, taken as they are now.
+    const std::shared_ptr<const RowEdits> cambios =
+        modelo->hasEdits() ? std::make_shared<const RowEdits>(*modelo->edits()) : nullptr;
     // Only the rows the grid shows: a result still arriving has more in its store.
-    const Tramos partes(seleccion, std::min<qint64>(almacen->rowCount(), modelo->rowCount()));
+    const Tramos partes(seleccion, cambios ? cambios->rowCount() : std::min<qint64>(almacen->rowCount(), modelo->rowCount()));
     if (partes.tramos.empty())
         return nullptr;
     QStringList nombres;
@@ -174,7 +199,7 @@ CopiaRejilla *CopiaRejilla::empezar(QWidget *ventana, const QueryModel *modelo, 
         nombres << modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     const qint64 celdas = partes.celdas();
     if (celdas <= kCeldasEnElActo) {
-        QApplication::clipboard()->setText(textoParaCopiar(*almacen, nombres, seleccion, cabeceras));
+        QApplication::clipboard()->setText(textoParaCopiar(*almacen, nombres, seleccion, cabeceras, nullptr, {}, cambios.get()));
         return nullptr;
     }
     const qint64 bytes = partes.bytesAprox(*almacen);
@@ -191,14 +216,15 @@ CopiaRejilla *CopiaRejilla::empezar(QWidget *ventana, const QueryModel *modelo, 
         if (pregunta.clickedButton() != copiar)
             return nullptr;
     }
-    return new CopiaRejilla(almacen, nombres, seleccion, cabeceras, partes.filas());
+    return new CopiaRejilla(almacen, cambios, nombres, seleccion, cabeceras, partes.filas());
 }
 
-CopiaRejilla::CopiaRejilla(std::shared_ptr<const RowStore> almacen, QStringList nombres, QItemSelection seleccion,
-                           bool cabeceras, qint64 filas)
+CopiaRejilla::CopiaRejilla(std::shared_ptr<const RowStore> almacen, std::shared_ptr<const RowEdits> cambios,
+                           QStringList nombres, QItemSelection seleccion, bool cabeceras, qint64 filas)
     : m_filas(filas)
 {
-    m_tarea.start(QStringLiteral("copiar la selección"), [this, almacen = std::move(almacen), nombres = std::move(nombres), seleccion = std::move(seleccion),
+    m_tarea.start(QStringLiteral("copiar la selección"), [this, almacen = std::move(almacen), cambios = std::move(cambios),
+                   nombres = std::move(nombres), seleccion = std::move(seleccion),
                    cabeceras](const BackgroundTask::Context &contexto) {
         QElapsedTimer reloj;
         reloj.start();
@@ -209,7 +235,7 @@ CopiaRejilla::CopiaRejilla(std::shared_ptr<const RowStore> almacen, QStringList 
             reloj.restart();
             contexto.reply([this, hechas] { emit progreso(hechas, m_filas); });
         };
-        QString texto = textoParaCopiar(*almacen, nombres, seleccion, cabeceras, &contexto.cancelFlag(), avisar);
+        QString texto = textoParaCopiar(*almacen, nombres, seleccion, cabeceras, &contexto.cancelFlag(), avisar, cambios.get());
         if (contexto.cancelled()) {
             contexto.reply([this] {
                 emit cancelada();

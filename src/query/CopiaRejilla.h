@@ -13,6 +13,7 @@
 
 class QueryModel;
 class QWidget;
+class RowEdits;
 class RowStore;
 
 // The selected cells of a result as tab-separated text, rows in order, each cell's
@@ -21,9 +22,10 @@ class RowStore;
 // row shows the same columns, the union of those selected. It reads the row store by
 // the selection's ranges, never cell by cell through a list of indexes. progreso gets
 // the rows written so far now and then; an empty text is returned once parar is set.
+// With cambios, what the grid shows is copied: changed cells and added rows as they stand.
 QString textoParaCopiar(const RowStore &filas, const QStringList &nombres, const QItemSelection &seleccion,
                         bool cabeceras, const std::atomic<bool> *parar = nullptr,
-                        const std::function<void(qint64)> &progreso = {});
+                        const std::function<void(qint64)> &progreso = {}, const RowEdits *cambios = nullptr);
 
 // Text as textoParaCopiar writes it, or as a spreadsheet copies it, back into rows of
 // cells: a tab between cells, a line break between rows, quotes around a cell that holds
@@ -56,8 +58,8 @@ signals:
     void cancelada();
 
 private:
-    CopiaRejilla(std::shared_ptr<const RowStore> almacen, QStringList nombres, QItemSelection seleccion,
-                 bool cabeceras, qint64 filas);
+    CopiaRejilla(std::shared_ptr<const RowStore> almacen, std::shared_ptr<const RowEdits> cambios, QStringList nombres,
+                 QItemSelection seleccion, bool cabeceras, qint64 filas);
 
     qint64 m_filas;
     BackgroundTask m_tarea{this};
