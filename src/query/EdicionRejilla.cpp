@@ -605,7 +605,10 @@ void EdicionRejilla::confirmar(QWidget *ventana, QPointer<QueryModel> modelo, co
                     if (c.columnas.empty())
                         detalles << QStringLiteral("Fila %1: el servidor no la cambió como se esperaba.").arg(c.fila + 1);
                 }
-                emit yo->panel(QStringLiteral("Cambios sin aplicar: %1 filas en conflicto").arg(resultado->conflictos.size()));
+                const qsizetype enConflicto = resultado->conflictos.size();
+                emit yo->panel(enConflicto == 1 ? QStringLiteral("Cambios sin aplicar: 1 fila en conflicto")
+                                                : QStringLiteral("Cambios sin aplicar: %1 filas en conflicto")
+                                                      .arg(Ejecucion::numero(enConflicto)));
                 Mensajes::mostrarError(
                     QStringLiteral("No se ha aplicado ningún cambio: otra sesión cambió o borró filas desde que se "
                                    "leyeron.\n\n%1\n\nLas filas en conflicto muestran ahora lo que tiene el servidor, con "
