@@ -542,37 +542,70 @@ private slots:
     void arbolPorOdbc()
     {
         QFETCH(QByteArray, origen);
+        const bool maria = origen.contains("MARIADB");
         Programa p;
         mostrarVentana(p);
         QCOMPARE(conectarOdbcDePruebas(origen.constData()), QString());
         QCOMPARE(ejecutar(QStringLiteral("DROP TABLE IF EXISTS arbol_odbc")), QStringList());
-        QCOMPARE(ejecutar(QStringLiteral("CREATE TABLE arbol_odbc (id INTEGER NOT NULL PRIMARY KEY, \"con espacio\" VARCHAR(20))")
-                              .replace(u'"', origen.contains("MARIADB") ? u'`' : u'"')),
+        QCOMPARE(ejecutar(QStringLiteral("DROP TABLE IF EXISTS arbol_padre")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE TABLE arbol_padre (id INTEGER NOT NULL PRIMARY KEY)")), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("CREATE TABLE arbol_odbc (id INTEGER NOT NULL PRIMARY KEY, \"con espacio\" VARCHAR(20), "
+                                         "padre INTEGER, CONSTRAINT arbol_fk FOREIGN KEY (padre) REFERENCES arbol_padre (id))")
+                              .replace(u'"', maria ? u'`' : u'"')),
                  QStringList());
+        // MariaDB's databases are the driver's catalogs: the data source's own first.
+        if (maria) {
+            QCOMPARE(ejecutar(QStringLiteral("CREATE DATABASE IF NOT EXISTS arbol_odbc_otra")), QStringList());
+            QCOMPARE(ejecutar(QStringLiteral("CREATE TABLE IF NOT EXISTS arbol_odbc_otra.otra_t (n INT)")), QStringList());
+        }
         ModeloObjetos *m = panel()->modelo();
         // Qt's own checks of a model, run at every change; they read every level, which
-        // a small data source allows.
-        QAbstractItemModelTester probador(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        // a small data source allows (a server's every database and system view is not one).
+        std::optional<QAbstractItemModelTester> probador;
+        if (!maria)
+            probador.emplace(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const QModelIndex conexion = mostrarArbol();
-        const QModelIndex origenDatos = fila(m, conexion, QStringLiteral("Origen de datos"));
-        QVERIFY(origenDatos.isValid());
+        const QString propio = maria ? Ayudas::servicio("TARVENIX_MYSQL_DATABASE") : QStringLiteral("Origen de datos");
+        QCOMPARE(m->index(0, 0, conexion).data().toString(), propio);
+        const QModelIndex origenDatos = fila(m, conexion, propio);
         abrir(panel()->arbol(), origenDatos);
         const QModelIndex tablas = fila(m, origenDatos, QStringLiteral("Tablas"));
         const QStringList enTablas = abrir(panel()->arbol(), tablas);
         QVERIFY2(enTablas.contains(QStringLiteral("arbol_odbc")), qPrintable(enTablas.join(u',')));
         const QModelIndex tabla = fila(m, tablas, QStringLiteral("arbol_odbc"));
-        QCOMPARE(abrir(panel()->arbol(), tabla).value(0), QStringLiteral("Columnas (2)"));
+        const QStringList grupos = abrir(panel()->arbol(), tabla);
+        QCOMPARE(grupos.value(0), QStringLiteral("Columnas (3)"));
+        QVERIFY2(grupos.contains(QStringLiteral("Claves ajenas (1)")), qPrintable(grupos.join(u',')));
+        const QStringList claves = abrir(panel()->arbol(), fila(m, tabla, QStringLiteral("Claves ajenas")));
+        QVERIFY2(claves.value(0).contains(QStringLiteral("(padre) → ")) && claves.value(0).endsWith(QStringLiteral("arbol_padre (id)")),
+                 qPrintable(claves.join(u',')));
+        if (maria) {
+            const QModelIndex otra = fila(m, conexion, QStringLiteral("arbol_odbc_otra"));
+            QVERIFY(otra.isValid());
+            abrir(panel()->arbol(), otra);
+            QCOMPARE(abrir(panel()->arbol(), fila(m, otra, QStringLiteral("Tablas"))), QStringList{QStringLiteral("otra_t")});
+            // Its names go qualified by their catalog.
+            const QModelIndex otraT = fila(m, fila(m, otra, QStringLiteral("Tablas")), QStringLiteral("otra_t"));
+            QCOMPARE(m->nombreParaSQL(otraT), QStringLiteral("arbol_odbc_otra.otra_t"));
+            QCOMPARE(abrir(panel()->arbol(), otraT).value(0), QStringLiteral("Columnas (1)"));
+        }
         panel()->verDdl(tabla);
         TformDdl *ddl = nullptr;
         QVERIFY(QTest::qWaitFor([&] { return (ddl = formMenuPrincipal->findChild<TformDdl *>()) != nullptr; }, 15000));
         const QString texto = ddl->texto();
         QVERIFY2(texto.startsWith(QLatin1String("-- Reconstruido")), qPrintable(texto));
         QVERIFY2(texto.contains(QLatin1String("PRIMARY KEY (id)")), qPrintable(texto));
+        QVERIFY2(texto.contains(QLatin1String("FOREIGN KEY (padre) REFERENCES ")), qPrintable(texto));
         QVERIFY(ddl->findChild<QLabel *>(QStringLiteral("lblReconstruido"))->isVisibleTo(ddl));
-        // The text makes the table again.
+        // The text makes the table again, its foreign key with it.
         QCOMPARE(ejecutar(QStringLiteral("DROP TABLE arbol_odbc")), QStringList());
-        QCOMPARE(ejecutar(texto.section(u'\n', 1)), QStringList());
+        for (const QString &sentencia : texto.section(u'\n', 1).split(QStringLiteral(";\n")))
+            QCOMPARE(ejecutar(sentencia), QStringList());
         QCOMPARE(ejecutar(QStringLiteral("SELECT id FROM arbol_odbc")), QStringList());
+        if (maria) {
+            QCOMPARE(ejecutar(QStringLiteral("INSERT INTO arbol_odbc (id, padre) VALUES (1, 99)")).size(), 1);
+            QCOMPARE(ejecutar(QStringLiteral("DROP DATABASE arbol_odbc_otra")), QStringList());
+        }
     }
 };
 

@@ -13,10 +13,14 @@ struct Lectura
 {
     Lectura() = default;
     Lectura(const QString &consulta) : sql(consulta) {}
-    Lectura(Session::CatalogList lista, const QString &deTabla = {}) : llamada(lista), tabla(deTabla) {}
+    Lectura(Session::CatalogList lista, const QString &deTabla = {}, const QString &deCatalogo = {})
+        : llamada(lista), tabla(deTabla), catalogo(deCatalogo)
+    {
+    }
     QString sql;
     Session::CatalogList llamada = Session::CatalogList::Tables;
     QString tabla;
+    QString catalogo; // ODBC: empty for the current one
 };
 
 // The kind of an object as the server's catalog names it.
@@ -46,7 +50,7 @@ void leer(const JobContext &contexto, const Lectura &lectura, const std::functio
     try {
         Session &sesion = contexto.openSession();
         if (lectura.sql.isEmpty())
-            sesion.listCatalog(lectura.llamada, filas, contexto.cancel(), lectura.tabla);
+            sesion.listCatalog(lectura.llamada, filas, contexto.cancel(), lectura.tabla, lectura.catalogo);
         else
             sesion.execute(lectura.sql, &filas, contexto.cancel());
     } catch (const DbError &error) {
@@ -120,11 +124,39 @@ Catalogo::Estado Catalogo::pedirEsquemas(bool deNuevo)
     const bool leido = m_estadoEsquemas == Estado::Listo || m_estadoEsquemas == Estado::Fallido;
     if ((m_estadoEsquemas != Estado::SinPedir && !(deNuevo && leido)) || !puedeLeer())
         return m_estadoEsquemas;
+    m_estadoEsquemas = Estado::Cargando;
     if (m_familia == Familia::ODBC) {
-        m_estadoEsquemas = Estado::Listo; // the data source's current catalog only
+        // The data source's catalogs, its current one first; a driver without catalogs has
+        // only the data source itself ("").
+        leerNivel(
+            1,
+            [](const JobContext &contexto) -> Guardar {
+                auto nombres = std::make_shared<QStringList>();
+                auto aviso = std::make_shared<QString>();
+                const QString actual = contexto.openSession().currentCatalog();
+                leer(
+                    contexto, Lectura(Session::CatalogList::Catalogs),
+                    [&](SmallResult &r, qint64 fila) {
+                        const QString nombre = r.text(fila, 0);
+                        if (!nombre.isEmpty() && nombre.compare(actual, Qt::CaseInsensitive) != 0 && !nombres->contains(nombre))
+                            nombres->append(nombre);
+                    },
+                    aviso.get());
+                nombres->sort(Qt::CaseInsensitive);
+                nombres->prepend(actual);
+                return [nombres, aviso, actual](Catalogo &c) {
+                    c.m_esquemaActual = actual;
+                    c.m_esquemas = std::move(*nombres);
+                    c.m_avisoEsquemas = *aviso;
+                    c.m_estadoEsquemas = Estado::Listo;
+                };
+            },
+            [](Catalogo &c, const QString &mensaje) {
+                c.m_estadoEsquemas = Estado::Fallido;
+                c.m_avisoEsquemas = mensaje;
+            });
         return m_estadoEsquemas;
     }
-    m_estadoEsquemas = Estado::Cargando;
     // The current schema comes first, then the others without regard to case.
     const Lectura lectura{m_familia == Familia::MySQL
                               ? QStringLiteral("SELECT SCHEMA_NAME, SCHEMA_NAME = DATABASE() FROM information_schema.SCHEMATA")
@@ -187,11 +219,7 @@ Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema, bool deNuevo)
                          .arg(s)}};
         break;
     case Familia::ODBC:
-        if (!esquema.isEmpty()) {
-            e.objetos = Estado::Listo;
-            return e.objetos;
-        }
-        lecturas = {Lectura(Session::CatalogList::Tables)};
+        lecturas = {Lectura(Session::CatalogList::Tables, {}, clave.isEmpty() ? QString() : esquema)};
         break;
     }
     const Familia familia = m_familia;
@@ -256,11 +284,8 @@ Catalogo::Estado Catalogo::pedirColumnas(const QString &esquema)
                                      "WHERE OWNER = %1 ORDER BY TABLE_NAME, COLUMN_ID").arg(s);
         break;
     case Familia::ODBC:
-        if (!esquema.isEmpty()) {
-            e.columnas = Estado::Listo;
-            return e.columnas;
-        }
         lectura.llamada = Session::CatalogList::Columns;
+        lectura.catalogo = clave.isEmpty() ? QString() : esquema;
         break;
     }
     const Familia familia = m_familia;
@@ -311,13 +336,19 @@ Catalogo::Estado Catalogo::pedirDetalle(const QString &esquema, const QString &t
     if ((nivel.estado != Estado::SinPedir && !(deNuevo && leido)) || !puedeLeer())
         return nivel.estado;
     nivel.estado = Estado::Cargando;
-    const QString s = esquemaEnSQL(esquema);
+    // ODBC names a catalog, not in SQL: empty for the current one.
+    const QString s = m_familia == Familia::ODBC ? (clave.isEmpty() ? QString() : esquema) : esquemaEnSQL(esquema);
     const Familia familia = m_familia;
+    // A view has no foreign keys to ask the driver for (MariaDB's asks the server a heavy query).
+    const auto &objetos = m_porEsquema[clave].listaObjetos;
+    const bool vista = std::any_of(objetos.begin(), objetos.end(), [&](const Objeto &o) {
+        return o.tipo == Tipo::Vista && o.nombre.compare(tabla, Qt::CaseInsensitive) == 0;
+    });
     leerNivel(
-        2,
-        [clave, claveTabla, s, tabla, familia](const JobContext &contexto) -> Guardar {
+        m_familia == Familia::ODBC && !vista ? 3 : 2,
+        [clave, claveTabla, s, tabla, familia, vista](const JobContext &contexto) -> Guardar {
             auto aviso = std::make_shared<QString>();
-            auto detalle = std::make_shared<Detalle>(leerDetalle(contexto, familia, s, tabla, aviso.get()));
+            auto detalle = std::make_shared<Detalle>(leerDetalle(contexto, familia, s, tabla, aviso.get(), !vista));
             return [clave, claveTabla, detalle, aviso](Catalogo &c) {
                 Esquema::Nivel &nivel = c.m_porEsquema[clave].detalles[claveTabla];
                 nivel.detalle = std::move(*detalle);
@@ -334,7 +365,7 @@ Catalogo::Estado Catalogo::pedirDetalle(const QString &esquema, const QString &t
 }
 
 Catalogo::Detalle Catalogo::leerDetalle(const JobContext &contexto, Familia familia, const QString &s, const QString &tabla,
-                                        QString *aviso)
+                                        QString *aviso, bool conClavesAjenas)
 {
     const QString t = literal(tabla, familia);
     QVector<Lectura> lecturas;
@@ -371,7 +402,8 @@ Catalogo::Detalle Catalogo::leerDetalle(const JobContext &contexto, Familia fami
                             "WHERE k.OWNER = %1 AND k.TABLE_NAME = %2 AND k.CONSTRAINT_TYPE = 'R' ORDER BY 1, 2, 7").arg(s, t)}};
         break;
     case Familia::ODBC:
-        lecturas = {Lectura(Session::CatalogList::Columns, tabla), Lectura(Session::CatalogList::PrimaryKeys, tabla)};
+        lecturas = {Lectura(Session::CatalogList::Columns, tabla, s), Lectura(Session::CatalogList::PrimaryKeys, tabla, s),
+                    Lectura(Session::CatalogList::ForeignKeys, tabla, s)};
         break;
     }
     Detalle detalle;
@@ -402,6 +434,21 @@ Catalogo::Detalle Catalogo::leerDetalle(const JobContext &contexto, Familia fami
             detalle.clavePrimaria = clavePrimaria.nombre;
             detalle.indices.push_back(clavePrimaria);
         }
+        // SQLForeignKeys: the referred table's catalog, schema and name 0-2 and column 3;
+        // the column here 7, its place 8, the key's name 11. A key without a name is told
+        // apart by its referred table.
+        if (conClavesAjenas)
+            leer(
+            contexto, lecturas[2],
+            [&](SmallResult &r, qint64 f) {
+                const QString nombre = r.text(f, 11).isEmpty() ? r.text(f, 2) : r.text(f, 11);
+                const QString referida = (r.text(f, 0).isEmpty() ? QString() : r.text(f, 0) + u'.') + r.text(f, 2);
+                if (detalle.claves.empty() || detalle.claves.back().nombre != nombre || r.text(f, 8) == QLatin1String("1"))
+                    detalle.claves.push_back({nombre, {}, referida, {}});
+                detalle.claves.back().columnas.append(r.text(f, 7));
+                detalle.claves.back().columnasReferidas.append(r.text(f, 3));
+            },
+            aviso);
     } else {
         leer(
             contexto, lecturas[0],

@@ -134,10 +134,11 @@ public:
     QString esquemaEnSQL(const QString &esquema) const;
     // The current schema's name, once the schemas were read.
     const QString &esquemaActual() const { return m_esquemaActual; }
-    // Reads a table's detail on the worker (two catalog queries); a part the server
-    // refuses is left out and its message put in aviso. esquema is esquemaEnSQL's.
+    // Reads a table's detail on the worker (two catalog queries, or three ODBC catalog
+    // calls); a part the server refuses is left out and its message put in aviso. esquema
+    // is esquemaEnSQL's, or for ODBC the catalog's name (empty: the current one).
     static Detalle leerDetalle(const JobContext &contexto, Familia familia, const QString &esquema, const QString &tabla,
-                               QString *aviso);
+                               QString *aviso, bool conClavesAjenas = true);
     // A column's type from what SQLColumns says of it.
     static QString tipoOdbc(const QString &nombre, const QString &tamano, const QString &decimales);
 

@@ -162,20 +162,21 @@ Texto ddlOracle(const JobContext &contexto, Tipo tipo, const QString &owner, con
     }
 }
 
-Texto ddlOdbc(const JobContext &contexto, Tipo tipo, const QString &nombre, const QString &nombreCompleto,
-              const NombresSQL::Dialecto &dialecto)
+Texto ddlOdbc(const JobContext &contexto, Tipo tipo, const QString &catalogo, const QString &nombre,
+              const QString &nombreCompleto, const NombresSQL::Dialecto &dialecto)
 {
     if (tipo != Tipo::Tabla)
         throw DbError(QStringLiteral("El origen de datos ODBC no da el texto de %1: solo el de las tablas se puede "
                                      "reconstruir.").arg(nombreCompleto));
     QString aviso;
-    Catalogo::Detalle detalle = Catalogo::leerDetalle(contexto, Familia::ODBC, QString(), nombre, &aviso);
+    Catalogo::Detalle detalle = Catalogo::leerDetalle(contexto, Familia::ODBC, catalogo, nombre, &aviso);
     if (!aviso.isEmpty())
         throw DbError(aviso);
     if (detalle.columnas.empty())
         throw DbError(QStringLiteral("El origen de datos no dio las columnas de %1.").arg(nombreCompleto));
-    return {QStringLiteral("-- Reconstruido a partir de lo que dice el controlador ODBC (SQLColumns y SQLPrimaryKeys)\n") +
-                crearTabla(nombreCompleto, detalle, dialecto),
+    return {QStringLiteral("-- Reconstruido a partir de lo que dice el controlador ODBC (SQLColumns, SQLPrimaryKeys y "
+                           "SQLForeignKeys)\n") +
+                crearTabla(nombreCompleto, detalle, dialecto, true),
             true};
 }
 
@@ -214,7 +215,8 @@ QString primerasFilas(const QString &nombreCompleto, const NombresSQL::Dialecto 
     return QStringLiteral("SELECT * FROM %1 LIMIT %2").arg(nombreCompleto).arg(filas);
 }
 
-QString crearTabla(const QString &nombreCompleto, const Catalogo::Detalle &detalle, const NombresSQL::Dialecto &dialecto)
+QString crearTabla(const QString &nombreCompleto, const Catalogo::Detalle &detalle, const NombresSQL::Dialecto &dialecto,
+                   bool clavesDentro)
 {
     const auto lista = [&dialecto](const QStringList &nombres) {
         QStringList q;
@@ -246,9 +248,13 @@ QString crearTabla(const QString &nombreCompleto, const Catalogo::Detalle &detal
                                      ? DdlObjeto::nombreCompleto(k.tablaReferida.section(u'.', 0, 0),
                                                                  k.tablaReferida.section(u'.', 1), dialecto)
                                      : NombresSQL::nombre(k.tablaReferida, dialecto);
-        despues << QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 FOREIGN KEY (%3) REFERENCES %4 (%5);")
-                       .arg(nombreCompleto, NombresSQL::nombre(k.nombre, dialecto), lista(k.columnas), referida,
-                            lista(k.columnasReferidas));
+        const QString clave = QStringLiteral("CONSTRAINT %1 FOREIGN KEY (%2) REFERENCES %3 (%4)")
+                                  .arg(NombresSQL::nombre(k.nombre, dialecto), lista(k.columnas), referida,
+                                       lista(k.columnasReferidas));
+        if (clavesDentro)
+            partes << QStringLiteral("  ") + clave;
+        else
+            despues << QStringLiteral("ALTER TABLE %1 ADD %2;").arg(nombreCompleto, clave);
     }
     QString texto = QStringLiteral("CREATE TABLE %1 (\n%2\n);").arg(nombreCompleto, partes.join(QStringLiteral(",\n")));
     for (const QString &d : despues)
@@ -256,9 +262,16 @@ QString crearTabla(const QString &nombreCompleto, const Catalogo::Detalle &detal
     return texto;
 }
 
-void leer(Catalogo &catalogo, const QString &esquema, const Catalogo::Objeto &objeto, Listo listo, Fallo fallo)
+// The schema as a statement names it: nothing for the session's own.
+static QString propio(const Catalogo &catalogo, const QString &esquema)
+{
+    return esquema.compare(catalogo.esquemaActual(), Qt::CaseInsensitive) == 0 ? QString() : esquema;
+}
+
+void leer(Catalogo &catalogo, const QString &esquemaDado, const Catalogo::Objeto &objeto, Listo listo, Fallo fallo)
 {
     const Familia familia = catalogo.familia();
+    const QString esquema = familia == Familia::ODBC ? propio(catalogo, esquemaDado) : esquemaDado;
     const NombresSQL::Dialecto d = dialecto(catalogo);
     const QString nombre = objeto.nombre;
     const QString completo = nombreCompleto(esquema, nombre, d);
@@ -270,7 +283,7 @@ void leer(Catalogo &catalogo, const QString &esquema, const Catalogo::Objeto &ob
             switch (familia) {
             case Familia::MySQL: texto = {ddlMySQL(contexto, tipo, completo), false}; break;
             case Familia::Oracle: texto = ddlOracle(contexto, tipo, owner, nombre, completo, d); break;
-            case Familia::ODBC: texto = ddlOdbc(contexto, tipo, nombre, completo, d); break;
+            case Familia::ODBC: texto = ddlOdbc(contexto, tipo, esquema, nombre, completo, d); break;
             }
             contexto.reply([listo, texto] { listo(texto); });
         },
@@ -279,7 +292,7 @@ void leer(Catalogo &catalogo, const QString &esquema, const Catalogo::Objeto &ob
 
 void contarFilas(Catalogo &catalogo, const QString &esquema, const QString &tabla, Contado listo, Fallo fallo)
 {
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + nombreCompleto(esquema, tabla, dialecto(catalogo));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + nombreCompleto(propio(catalogo, esquema), tabla, dialecto(catalogo));
     catalogo.lectura()->runQuietly(
         [sql, listo](const JobContext &contexto) {
             Filas filas(contexto, sql);

@@ -25,7 +25,10 @@ QString nombreCompleto(const QString &esquema, const QString &nombre, const Nomb
 // (an ODBC source of the Oracle kind too).
 QString primerasFilas(const QString &nombreCompleto, const NombresSQL::Dialecto &dialecto, int filas);
 // A CREATE TABLE put together from a table's detail.
-QString crearTabla(const QString &nombreCompleto, const Catalogo::Detalle &detalle, const NombresSQL::Dialecto &dialecto);
+// clavesDentro: the foreign keys inside the CREATE TABLE, for servers that add none later
+// (SQLite); else one ALTER TABLE each after it.
+QString crearTabla(const QString &nombreCompleto, const Catalogo::Detalle &detalle, const NombresSQL::Dialecto &dialecto,
+                   bool clavesDentro = false);
 
 using Listo = std::function<void(const Texto &texto)>;
 using Contado = std::function<void(qint64 filas)>;

@@ -461,9 +461,10 @@ void ModeloObjetos::construir(Nodo *n)
     };
     switch (n->clase) {
     case Clase::Conexion: {
-        // An ODBC data source is its current catalog.
-        const QStringList esquemas = m_catalogo->familia() == Catalogo::Familia::ODBC ? QStringList{QString()}
-                                                                                      : m_catalogo->esquemas();
+        // An ODBC data source without catalogs is one node of its own.
+        const QStringList esquemas = m_catalogo->esquemas().isEmpty() && m_catalogo->familia() == Catalogo::Familia::ODBC
+                                         ? QStringList{QString()}
+                                         : m_catalogo->esquemas();
         for (const QString &e : esquemas)
             hijo(Clase::Esquema, e)->esquema = e;
         std::vector<int> todos(n->hijos.size());

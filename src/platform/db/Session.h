@@ -116,13 +116,21 @@ public:
     // After a cancel, puts the session back in a state to take the next statement.
     virtual void afterCancel() {}
 
-    // Lists what the current catalog holds through the client library's own catalog
-    // calls, streaming it into the sink: tables and views (the columns of SQLTables) or
-    // columns (those of SQLColumns), or a table's primary key (those of SQLPrimaryKeys).
-    // A table given narrows columns and keys to that table. False for kinds without such
+    // Lists what a catalog holds through the client library's own catalog calls,
+    // streaming it into the sink: the catalogs (the columns of SQLTables for every
+    // catalog), tables and views (SQLTables), columns (SQLColumns), a table's primary key
+    // (SQLPrimaryKeys) or its foreign keys (SQLForeignKeys). A table given narrows columns
+    // and keys to that table; no catalog is the current one. False for kinds without such
     // calls, whose catalog is read with SQL.
-    enum class CatalogList { Tables, Columns, PrimaryKeys };
-    virtual bool listCatalog(CatalogList, ResultSink &, const CancelFlag &, const QString & /*table*/ = {}) { return false; }
+    enum class CatalogList { Catalogs, Tables, Columns, PrimaryKeys, ForeignKeys };
+    virtual bool listCatalog(CatalogList, ResultSink &, const CancelFlag &, const QString & /*table*/ = {},
+                             const QString & /*catalog*/ = {})
+    {
+        return false;
+    }
+    // The catalog the session's names refer to when they name none; empty when the kind
+    // has no such notion.
+    virtual QString currentCatalog() { return {}; }
 
     // Changing rows, from the worker thread. A value goes into a statement as a literal
     // the client library makes for this session's character set and modes, or, for

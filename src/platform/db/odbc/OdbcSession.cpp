@@ -395,7 +395,19 @@ void OdbcSession::releaseStatement(void *stmt)
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
-bool OdbcSession::listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel, const QString &table)
+QString OdbcSession::currentCatalog()
+{
+    if (!m_dbc)
+        return {};
+    SQLWCHAR current[256] = {};
+    SQLINTEGER length = 0;
+    if (!SQL_SUCCEEDED(SQLGetConnectAttrW(m_dbc, SQL_ATTR_CURRENT_CATALOG, current, sizeof current - sizeof(SQLWCHAR), &length)))
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(current));
+}
+
+bool OdbcSession::listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel, const QString &table,
+                              const QString &catalogGiven)
 {
     SQLHSTMT stmt = newStatement();
     const auto release = qScopeGuard([this, stmt] { releaseStatement(stmt); });
@@ -417,23 +429,27 @@ bool OdbcSession::listCatalog(CatalogList what, ResultSink &sink, const CancelFl
         }
         return escaped;
     };
-    // The current catalog by name: some drivers (MariaDB's) list every catalog for a null one.
-    SQLWCHAR current[256] = {};
-    SQLINTEGER currentLength = 0;
-    QString catalog;
-    if (SQL_SUCCEEDED(SQLGetConnectAttrW(m_dbc, SQL_ATTR_CURRENT_CATALOG, current, sizeof current - sizeof(SQLWCHAR),
-                                         &currentLength)))
-        catalog = QString::fromUtf16(reinterpret_cast<const char16_t *>(current));
+    // The catalog by name, the current one when none is given: some drivers (MariaDB's)
+    // list every catalog for a null one.
+    const QString catalog = catalogGiven.isEmpty() ? currentCatalog() : catalogGiven;
     std::vector<SQLWCHAR> catalogArg = wideBuffer(what == CatalogList::Tables ? pattern(catalog) : catalog);
     SQLWCHAR *cat = catalog.isEmpty() ? nullptr : catalogArg.data();
     const SQLSMALLINT catLength = catalog.isEmpty() ? 0 : SQL_NTS;
     std::vector<SQLWCHAR> all = wideBuffer(QStringLiteral("%"));
+    std::vector<SQLWCHAR> none = wideBuffer(QString());
     std::vector<SQLWCHAR> types = wideBuffer(QStringLiteral("TABLE,VIEW"));
     std::vector<SQLWCHAR> name = wideBuffer(table);
     std::vector<SQLWCHAR> namePattern = wideBuffer(table.isEmpty() ? QStringLiteral("%") : pattern(table));
     // A null schema: the data source's current one.
     SQLRETURN rc = SQL_ERROR;
     switch (what) {
+    case CatalogList::Catalogs:
+        // Every catalog: SQL_ALL_CATALOGS with empty schema, table and type.
+        rc = SQLTablesW(stmt, all.data(), SQL_NTS, none.data(), 0, none.data(), 0, none.data(), 0);
+        break;
+    case CatalogList::ForeignKeys:
+        rc = SQLForeignKeysW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, cat, catLength, nullptr, 0, name.data(), SQL_NTS);
+        break;
     case CatalogList::Tables:
         rc = SQLTablesW(stmt, cat, catLength, nullptr, 0, all.data(), SQL_NTS, types.data(), SQL_NTS);
         break;

@@ -26,7 +26,9 @@ public:
     bool isOpen() const override { return m_dbc != nullptr; }
     bool alive() override;
     qint64 execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel) override;
-    bool listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel, const QString &table = {}) override;
+    bool listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel, const QString &table = {},
+                     const QString &catalog = {}) override;
+    QString currentCatalog() override;
     bool cancel() override;
     bool kill() override;
     // Values bound to "?", auto-commit off between beginTransaction() and its end.
