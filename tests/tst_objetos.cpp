@@ -447,6 +447,35 @@ private slots:
         QVERIFY(fila(m, m->index(0, 0), kEsquema).isValid());
     }
 
+    // A schema whose objects were not read stays under the filter when the server, asked
+    // once with LIKE after the typing stops, says it holds a matching name; the others go.
+    void filtroPreguntaPorLoNoLeido()
+    {
+        Programa p;
+        mostrarVentana(p);
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        ModeloObjetos *m = panel()->modelo();
+        const QModelIndex conexion = mostrarArbol();
+        QVERIFY(fila(m, conexion, kEsquemaB).isValid());
+        const int consultas = md->catalogoActual()->consultas();
+        auto *caja = panel()->findChild<QLineEdit *>(QStringLiteral("txtFiltro"));
+        QTest::keyClicks(caja, QStringLiteral("CAMÍNO_b"));
+        // Until the server answers, only names that pass show.
+        QVERIFY(!fila(m, conexion, kEsquemaB).isValid());
+        QTRY_VERIFY(fila(m, conexion, kEsquemaB).isValid());
+        QCOMPARE(md->catalogoActual()->consultas(), consultas + 1);
+        QVERIFY(!fila(m, conexion, QStringLiteral("mysql")).isValid());
+        const QModelIndex b = fila(m, conexion, kEsquemaB);
+        abrir(panel()->arbol(), b);
+        QCOMPARE(abrir(panel()->arbol(), fila(m, b, QStringLiteral("Tablas"))), QStringList{QStringLiteral("camino_b")});
+        // A name nobody holds: nothing is left, and the box emptied gives everything back.
+        caja->setText(QStringLiteral("zz%_no"));
+        QTest::qWait(ModeloObjetos::kEsperaBusquedaMs + 500);
+        QVERIFY(!fila(m, conexion, QStringLiteral("mysql")).isValid());
+        caja->clear();
+        QVERIFY(fila(m, conexion, QStringLiteral("mysql")).isValid());
+    }
+
     // Two schemas open, the filter hiding one and changing the other, then emptied: the
     // view follows every step, row for row.
     void filtroConVariosEsquemas()

@@ -265,6 +265,45 @@ Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema, bool deNuevo)
     return e.objetos;
 }
 
+void Catalogo::buscarEsquemas(const QString &texto, std::function<void(const QStringList &)> encontrados)
+{
+    if (m_familia == Familia::ODBC || texto.isEmpty() || !puedeLeer())
+        return;
+    // The text stands for itself: LIKE's own signs are escaped with one no SQL mode reads.
+    QString patron;
+    for (const QChar c : texto) {
+        if (c == u'%' || c == u'_' || c == u'!')
+            patron += u'!';
+        patron += c;
+    }
+    const QString lit = literal(u'%' + patron + u'%', m_familia);
+    const QString sql =
+        m_familia == Familia::MySQL
+            ? QStringLiteral("SELECT DISTINCT TABLE_SCHEMA FROM information_schema.TABLES WHERE TABLE_NAME LIKE %1 "
+                             "COLLATE utf8mb4_general_ci ESCAPE '!' UNION SELECT DISTINCT ROUTINE_SCHEMA FROM "
+                             "information_schema.ROUTINES WHERE ROUTINE_NAME LIKE %1 COLLATE utf8mb4_general_ci ESCAPE '!'")
+                  .arg(lit)
+            : QStringLiteral("SELECT DISTINCT OWNER FROM ALL_OBJECTS WHERE UPPER(OBJECT_NAME) LIKE UPPER(%1) ESCAPE '!' "
+                             "AND OBJECT_TYPE IN ('TABLE', 'VIEW', 'SYNONYM', 'FUNCTION', 'PROCEDURE', 'PACKAGE', "
+                             "'SEQUENCE')")
+                  .arg(lit);
+    ++m_consultas;
+    const quint64 generacion = m_generacion;
+    const QPointer<Catalogo> yo(this);
+    m_conexion->runQuietly(
+        [yo, generacion, sql, encontrados](const JobContext &contexto) {
+            auto esquemas = std::make_shared<QStringList>();
+            QString aviso;
+            leer(contexto, Lectura(sql), [&](SmallResult &r, qint64 f) { esquemas->append(r.text(f, 0)); }, &aviso);
+            contexto.reply([yo, generacion, esquemas, encontrados] {
+                if (yo && yo->m_generacion == generacion)
+                    encontrados(*esquemas);
+            });
+        },
+        // Not found is what a failed search tells: the tree goes on with what it has read.
+        [](const DbError &) {});
+}
+
 Catalogo::Estado Catalogo::pedirColumnas(const QString &esquema)
 {
     const QString clave = claveDe(esquema);

@@ -125,6 +125,13 @@ public:
     using Entrega = std::function<void(const QStringList &lista, bool final)>;
     void lista(const QString &clave, const std::function<void(Lista guardar)> &leer, Entrega listo);
 
+    // The schemas that hold a table, view or routine whose name holds texto (without
+    // regard to case or, where the server's names collate so, accents), asked of the
+    // server in one query with LIKE, for schemas whose objects were not read. encontrados
+    // runs on the window's thread unless the catalog forgot everything meanwhile; a
+    // family that cannot ask (ODBC) finds nothing.
+    void buscarEsquemas(const QString &texto, std::function<void(const QStringList &esquemas)> encontrados);
+
     // Everything read is dropped; what is on its way is dropped when it arrives.
     void olvidar();
 

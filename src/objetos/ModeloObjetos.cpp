@@ -64,6 +64,9 @@ QString numero(qsizetype n)
 
 ModeloObjetos::ModeloObjetos(QObject *parent) : QAbstractItemModel(parent)
 {
+    m_busqueda.setSingleShot(true);
+    m_busqueda.setInterval(kEsperaBusquedaMs);
+    connect(&m_busqueda, &QTimer::timeout, this, &ModeloObjetos::buscarEnElServidor);
     reiniciar();
 }
 
@@ -88,6 +91,10 @@ void ModeloObjetos::reiniciar()
 {
     beginResetModel();
     m_esperando.clear();
+    // What the server said of the schemas was about what it held then.
+    m_conCoincidencias.clear();
+    if (!m_filtro.isEmpty())
+        m_busqueda.start();
     m_raiz = std::make_unique<Nodo>();
     auto conexion = std::make_unique<Nodo>();
     conexion->clase = Clase::Conexion;
@@ -557,6 +564,8 @@ bool ModeloObjetos::esquemaPasa(const Nodo *esquema) const
 {
     if (m_filtro.isEmpty() || plegado(esquema->nombre).contains(m_filtro))
         return true;
+    if (esquema->mostrado != Estado::Listo && m_conCoincidencias.contains(esquema->nombre))
+        return true;
     return std::any_of(esquema->hijos.cbegin(), esquema->hijos.cend(),
                        [](const std::unique_ptr<Nodo> &c) { return c->clase == Clase::Carpeta && !c->visibles.empty(); });
 }
@@ -567,6 +576,8 @@ void ModeloObjetos::filtrar(const QString &texto)
     if (filtro == m_filtro)
         return;
     m_filtro = filtro;
+    m_textoFiltro = texto;
+    m_conCoincidencias.clear();
     Nodo *conexion = m_raiz->hijos[0].get();
     for (const auto &esquema : conexion->hijos) {
         for (const auto &carpeta : esquema->hijos) {
@@ -574,6 +585,16 @@ void ModeloObjetos::filtrar(const QString &texto)
                 filtrarCarpeta(carpeta.get());
         }
     }
+    filtrarEsquemas();
+    if (m_filtro.isEmpty())
+        m_busqueda.stop();
+    else
+        m_busqueda.start();
+}
+
+void ModeloObjetos::filtrarEsquemas()
+{
+    Nodo *conexion = m_raiz->hijos[0].get();
     if (conexion->mostrado != Estado::Listo)
         return;
     std::vector<int> nuevos;
@@ -582,6 +603,26 @@ void ModeloObjetos::filtrar(const QString &texto)
             nuevos.push_back(esquema->posicion);
     }
     cambiarVisibles(conexion, std::move(nuevos), 0);
+}
+
+void ModeloObjetos::buscarEnElServidor()
+{
+    // Only the schemas whose objects are not here are asked about.
+    const Nodo *conexion = m_raiz->hijos[0].get();
+    const bool sinLeer = std::any_of(conexion->hijos.cbegin(), conexion->hijos.cend(), [](const std::unique_ptr<Nodo> &e) {
+        return e->mostrado != Estado::Listo;
+    });
+    if (!m_catalogo || m_filtro.isEmpty() || conexion->mostrado != Estado::Listo || !sinLeer)
+        return;
+    const QString filtro = m_filtro;
+    const QPointer<ModeloObjetos> yo(this);
+    m_catalogo->buscarEsquemas(m_textoFiltro, [yo, filtro](const QStringList &esquemas) {
+        // An answer for what the box no longer holds is dropped.
+        if (!yo || yo->m_filtro != filtro)
+            return;
+        yo->m_conCoincidencias = QSet<QString>(esquemas.cbegin(), esquemas.cend());
+        yo->filtrarEsquemas();
+    });
 }
 
 void ModeloObjetos::filtrarCarpeta(Nodo *carpeta)

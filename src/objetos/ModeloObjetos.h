@@ -4,6 +4,8 @@
 
 #include <QAbstractItemModel>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 
 #include <memory>
 #include <unordered_map>
@@ -32,8 +34,12 @@ public:
     Catalogo *catalogo() const { return m_catalogo; }
 
     // Keeps the rows of the levels read whose name holds texto, without regard to case
-    // or accents; a schema stays while its name or one of its objects does.
+    // or accents; a schema stays while its name or one of its objects does. For schemas
+    // whose objects were not read, the server is asked (once the typing stops) which of
+    // them hold a matching name, and those stay too.
     void filtrar(const QString &texto);
+    // How long the typing must stop before the server is asked.
+    static constexpr int kEsperaBusquedaMs = 300;
     const QString &filtro() const { return m_filtro; }
     static QString plegado(const QString &texto);
 
@@ -90,10 +96,17 @@ private:
     // The rows of a container become nuevos (the first filas of them; 0 is all), row by
     // row, so what stays keeps its place and what is expanded stays expanded.
     void cambiarVisibles(Nodo *n, std::vector<int> nuevos, size_t filas);
+    // The schemas shown anew under the filter.
+    void filtrarEsquemas();
+    void buscarEnElServidor();
 
     QPointer<Catalogo> m_catalogo;
     QString m_descripcion;
     QString m_filtro;
+    QString m_textoFiltro; // as typed, for the server's LIKE
+    // The unread schemas the server says hold a name that passes m_filtro.
+    QSet<QString> m_conCoincidencias;
+    QTimer m_busqueda;
     std::unique_ptr<Nodo> m_raiz;
     std::vector<Nodo *> m_esperando;
 };
