@@ -5,7 +5,12 @@
 // of names, a key in the filter box, the window's longest gap meanwhile and the memory
 // the browser adds; beside them, SHOW TABLES and information_schema.TABLES through the
 // mariadb client for the same schema.
+// With "esquemas=N", N schemas of one table each instead: the list of schemas read and shown,
+// a key in the filter box, the gap and the memory; with "columnas=N", a table of N columns
+// (Aria; MariaDB's table definition stops short of 2,600 columns): its detail read and its
+// columns shown.
 //   bench_objetos TABLAS...      (default 1000 10000 100000)
+//   bench_objetos esquemas=2000 columnas=2400
 #include "ConexionPruebas.h"
 #include "Esperar.h"
 #include "Memoria.h"
@@ -202,6 +207,142 @@ void medir(int tablas)
     std::fflush(stdout);
 }
 
+// Runs statements on a session of the bench's own; false (and why) when one fails.
+bool ejecutarDirecto(const QString &sql)
+{
+    MySqlSession sesion(ajustesDePruebas());
+    const CancelFlag nada;
+    try {
+        sesion.open();
+        sesion.execute(sql, nullptr, nada);
+        return true;
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return false;
+    }
+}
+
+QString esquemaDeLista(int i)
+{
+    return QStringLiteral("tarvenix_bench_esq_%1").arg(i, 5, 10, QLatin1Char('0'));
+}
+
+// The browser before and after a wait for something, measured as above: the time, the
+// window's longest gap meanwhile and the memory it added.
+struct Medida
+{
+    qint64 ms = 0;
+    qint64 huecoMax = 0;
+    qint64 memoriaMb = 0;
+};
+
+Medida medirHasta(const std::function<void()> &empezar, const std::function<bool()> &hecho)
+{
+    QElapsedTimer tic;
+    Medida m;
+    QTimer temporizador;
+    temporizador.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&temporizador, &QTimer::timeout, [&] { m.huecoMax = std::max(m.huecoMax, tic.restart()); });
+    const qint64 antes = memoriaKb("VmRSS");
+    QElapsedTimer reloj;
+    tic.start();
+    temporizador.start(10);
+    reloj.start();
+    empezar();
+    esperar(hecho, 600000);
+    m.ms = reloj.elapsed();
+    esperar([] { return false; }, 200);
+    temporizador.stop();
+    m.memoriaMb = (memoriaKb("VmRSS") - antes) / 1024;
+    return m;
+}
+
+void medirEsquemas(int n)
+{
+    QString crear;
+    for (int i = 0; i < n; ++i)
+        crear += QStringLiteral("CREATE DATABASE IF NOT EXISTS %1; CREATE TABLE IF NOT EXISTS %1.tabla_%2 (id INT);")
+                     .arg(esquemaDeLista(i))
+                     .arg(i);
+    if (!ejecutarDirecto(crear))
+        return;
+    conexionActual.nativoMySQL = true;
+    MySqlConnection conexion;
+    if (!abrirConexionDePruebas(conexion))
+        return;
+    Catalogo catalogo(&conexion, Catalogo::Familia::MySQL);
+    PanelObjetos panel;
+    panel.resize(300, 900);
+    panel.show();
+    ModeloObjetos *modelo = panel.modelo();
+    const Medida lista = medirHasta([&] { panel.ponerCatalogo(&catalogo, QStringLiteral("bench")); },
+                                    [&] { return modelo->rowCount(modelo->index(0, 0)) >= n; });
+    auto *caja = panel.findChild<QLineEdit *>(QStringLiteral("txtFiltro"));
+    double teclaMax = 0;
+    for (const QString &texto : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}) {
+        QElapsedTimer r;
+        r.start();
+        QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, texto);
+        QApplication::sendEvent(caja, &tecla);
+        panel.arbol()->viewport()->repaint();
+        teclaMax = std::max(teclaMax, double(r.nsecsElapsed()) / 1e6);
+    }
+    std::printf("esquemas n=%d lectura_ms=%lld hueco_max_ms=%lld memoria_mb=%lld tecla_ms_max=%.1f\n", n,
+                static_cast<long long>(lista.ms), static_cast<long long>(lista.huecoMax),
+                static_cast<long long>(lista.memoriaMb), teclaMax);
+    std::fflush(stdout);
+    QString borrar;
+    for (int i = 0; i < n; ++i)
+        borrar += QStringLiteral("DROP DATABASE IF EXISTS %1;").arg(esquemaDeLista(i));
+    ejecutarDirecto(borrar);
+}
+
+void medirColumnas(int n)
+{
+    const QString bd = QStringLiteral("tarvenix_bench_columnas");
+    QStringList columnas;
+    for (int c = 0; c < n; ++c)
+        columnas << QStringLiteral("c%1 INT").arg(c);
+    if (!ejecutarDirecto(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1; CREATE OR REPLACE TABLE %1.ancha (%2) ENGINE=Aria")
+                             .arg(bd, columnas.join(QStringLiteral(", ")))))
+        return;
+    conexionActual.nativoMySQL = true;
+    MySqlConnection conexion;
+    if (!abrirConexionDePruebas(conexion))
+        return;
+    Catalogo catalogo(&conexion, Catalogo::Familia::MySQL);
+    PanelObjetos panel;
+    panel.resize(300, 900);
+    panel.show();
+    QTreeView *arbol = panel.arbol();
+    ModeloObjetos *modelo = panel.modelo();
+    panel.ponerCatalogo(&catalogo, QStringLiteral("bench"));
+    const QModelIndex raiz = modelo->index(0, 0);
+    esperar([&] { return fila(modelo, raiz, bd).isValid(); }, 60000);
+    const QModelIndex e = fila(modelo, raiz, bd);
+    arbol->expand(e);
+    esperar([&] { return fila(modelo, e, QStringLiteral("Tablas")).isValid(); }, 60000);
+    const QModelIndex tablas = fila(modelo, e, QStringLiteral("Tablas"));
+    arbol->expand(tablas);
+    esperar([&] { return fila(modelo, tablas, QStringLiteral("ancha")).isValid(); }, 60000);
+    const QModelIndex tabla = fila(modelo, tablas, QStringLiteral("ancha"));
+    QModelIndex grupo;
+    const Medida detalle = medirHasta(
+        [&] { arbol->expand(tabla); },
+        [&] {
+            grupo = fila(modelo, tabla, QStringLiteral("Columnas"));
+            return grupo.isValid();
+        });
+    arbol->expand(grupo);
+    arbol->scrollTo(modelo->index(0, 0, grupo), QAbstractItemView::PositionAtTop);
+    arbol->viewport()->repaint();
+    std::printf("columnas n=%d lectura_ms=%lld hueco_max_ms=%lld memoria_mb=%lld filas=%d\n", n,
+                static_cast<long long>(detalle.ms), static_cast<long long>(detalle.huecoMax),
+                static_cast<long long>(detalle.memoriaMb), modelo->rowCount(grupo));
+    std::fflush(stdout);
+    ejecutarDirecto(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(bd));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -209,8 +350,17 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QList<int> tamanos;
-    for (int i = 1; i < argc; ++i)
-        tamanos << std::atoi(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(QLatin1String("esquemas=")))
+            medirEsquemas(arg.section(u'=', 1).toInt());
+        else if (arg.startsWith(QLatin1String("columnas=")))
+            medirColumnas(arg.section(u'=', 1).toInt());
+        else
+            tamanos << arg.toInt();
+    }
+    if (tamanos.isEmpty() && argc > 1)
+        return 0;
     if (tamanos.isEmpty())
         tamanos = {1000, 10000, 100000};
     for (int tablas : tamanos) {

@@ -331,6 +331,16 @@ for n in ${TARVENIX_BENCH_OBJETOS:-1000 10000 100000}; do
 done
 echo "  (objetivos: consultas <= 2; primera pantalla <= 1000 ms tras la respuesta del servidor; tecla <= 30 ms;"
 echo "   hueco <= 33 ms; memoria <= 50 MB; SHOW TABLES e information_schema: el cliente mariadb, en ms)"
+una "$bin/bench_objetos" "esquemas=${TARVENIX_BENCH_ESQUEMAS:-2000}" "columnas=${TARVENIX_BENCH_COLUMNAS:-2400}"
+linea_esquemas=$(grep '^esquemas ' "$tmp/salida")
+linea_columnas=$(grep '^columnas ' "$tmp/salida")
+valor() { echo "$1" | grep -oE "(^|[[:space:]])$2=[0-9.]+" | cut -d= -f2; }
+printf '  %s esquemas de una tabla: la lista leída y a la vista %s ms, hueco mayor %s ms, memoria %s MB, tecla en el filtro %s ms como mucho\n' \
+  "$(valor "$linea_esquemas" n)" "$(valor "$linea_esquemas" lectura_ms)" "$(valor "$linea_esquemas" hueco_max_ms)" \
+  "$(valor "$linea_esquemas" memoria_mb)" "$(valor "$linea_esquemas" tecla_ms_max)"
+printf '  una tabla de %s columnas (la mayor que admite la definición de tablas de MariaDB): su detalle %s ms, hueco mayor %s ms, memoria %s MB\n' \
+  "$(valor "$linea_columnas" n)" "$(valor "$linea_columnas" lectura_ms)" "$(valor "$linea_columnas" hueco_max_ms)" \
+  "$(valor "$linea_columnas" memoria_mb)"
 
 celdas=${TARVENIX_BENCH_EDICION:-10000}
 echo "== Editar en la rejilla: $celdas celdas cambiadas, una por fila, aplicadas (ventana real)"
