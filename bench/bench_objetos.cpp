@@ -123,6 +123,46 @@ QModelIndex fila(const QAbstractItemModel *m, const QModelIndex &padre, const QS
     return {};
 }
 
+// The browser over a connection of its own to the test server, shown as a user sees it.
+struct Explorador
+{
+    MySqlConnection conexion;
+    std::unique_ptr<Catalogo> catalogo;
+    PanelObjetos panel;
+
+    bool abrir()
+    {
+        conexionActual.nativoMySQL = true;
+        if (!abrirConexionDePruebas(conexion))
+            return false;
+        catalogo = std::make_unique<Catalogo>(&conexion, Catalogo::Familia::MySQL);
+        panel.resize(300, 900);
+        panel.show();
+        return true;
+    }
+
+    // Keys typed into the filter box, each drawn before the next: the slowest, in ms.
+    double teclear(const QList<QKeyEvent *> &teclas)
+    {
+        auto *caja = panel.findChild<QLineEdit *>(QStringLiteral("txtFiltro"));
+        double peor = 0;
+        for (QKeyEvent *tecla : teclas) {
+            QElapsedTimer r;
+            r.start();
+            QApplication::sendEvent(caja, tecla);
+            panel.arbol()->viewport()->repaint();
+            peor = std::max(peor, double(r.nsecsElapsed()) / 1e6);
+            delete tecla;
+        }
+        return peor;
+    }
+};
+
+QKeyEvent *letra(const QString &texto)
+{
+    return new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, texto);
+}
+
 void medir(int tablas)
 {
     const QString esquema = base(tablas);
@@ -131,14 +171,11 @@ void medir(int tablas)
     const qint64 is = clienteMs(QStringLiteral("SELECT TABLE_NAME, TABLE_TYPE FROM information_schema.TABLES WHERE TABLE_SCHEMA = '%1'")
                                     .arg(esquema));
 
-    conexionActual.nativoMySQL = true;
-    MySqlConnection conexion;
-    if (!abrirConexionDePruebas(conexion))
+    Explorador explorador;
+    if (!explorador.abrir())
         return;
-    Catalogo catalogo(&conexion, Catalogo::Familia::MySQL);
-    PanelObjetos panel;
-    panel.resize(300, 900);
-    panel.show();
+    Catalogo &catalogo = *explorador.catalogo;
+    PanelObjetos &panel = explorador.panel;
     QTreeView *arbol = panel.arbol();
     ModeloObjetos *modelo = panel.modelo();
 
@@ -179,26 +216,13 @@ void medir(int tablas)
     temporizador.stop();
     const qint64 memoria = (memoriaKb("VmRSS") - antes) / 1024;
 
-    // Keys in the filter box, each drawn before the next.
-    auto *caja = panel.findChild<QLineEdit *>(QStringLiteral("txtFiltro"));
-    double teclaMax = 0;
-    for (const QString &texto : {QStringLiteral("c"), QStringLiteral("l"), QStringLiteral("i"), QStringLiteral("0"),
-                                 QStringLiteral("4"), QStringLiteral("2")}) {
-        QElapsedTimer r;
-        r.start();
-        QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, texto);
-        QApplication::sendEvent(caja, &tecla);
-        arbol->viewport()->repaint();
-        teclaMax = std::max(teclaMax, double(r.nsecsElapsed()) / 1e6);
-    }
-    for (int i = 0; i < 6; ++i) {
-        QElapsedTimer r;
-        r.start();
-        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        QApplication::sendEvent(caja, &tecla);
-        arbol->viewport()->repaint();
-        teclaMax = std::max(teclaMax, double(r.nsecsElapsed()) / 1e6);
-    }
+    // Keys in the filter box, typed and taken back.
+    QList<QKeyEvent *> teclas;
+    for (const char *c : {"c", "l", "i", "0", "4", "2"})
+        teclas << letra(QString::fromLatin1(c));
+    for (int i = 0; i < 6; ++i)
+        teclas << new QKeyEvent(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    const double teclaMax = explorador.teclear(teclas);
     std::printf("objetos tablas=%d consultas=%d servidor_ms=%lld lectura_ms=%lld primera_pantalla_ms=%lld tecla_ms_max=%.1f "
                 "hueco_max_ms=%lld memoria_mb=%lld cliente_show_tables_ms=%lld cliente_information_schema_ms=%lld\n",
                 tablas, catalogo.consultas() - consultasAntes, static_cast<long long>(servidor), static_cast<long long>(lectura),
@@ -266,27 +290,13 @@ void medirEsquemas(int n)
                      .arg(i);
     if (!ejecutarDirecto(crear))
         return;
-    conexionActual.nativoMySQL = true;
-    MySqlConnection conexion;
-    if (!abrirConexionDePruebas(conexion))
+    Explorador explorador;
+    if (!explorador.abrir())
         return;
-    Catalogo catalogo(&conexion, Catalogo::Familia::MySQL);
-    PanelObjetos panel;
-    panel.resize(300, 900);
-    panel.show();
-    ModeloObjetos *modelo = panel.modelo();
-    const Medida lista = medirHasta([&] { panel.ponerCatalogo(&catalogo, QStringLiteral("bench")); },
+    ModeloObjetos *modelo = explorador.panel.modelo();
+    const Medida lista = medirHasta([&] { explorador.panel.ponerCatalogo(explorador.catalogo.get(), QStringLiteral("bench")); },
                                     [&] { return modelo->rowCount(modelo->index(0, 0)) >= n; });
-    auto *caja = panel.findChild<QLineEdit *>(QStringLiteral("txtFiltro"));
-    double teclaMax = 0;
-    for (const QString &texto : {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}) {
-        QElapsedTimer r;
-        r.start();
-        QKeyEvent tecla(QEvent::KeyPress, 0, Qt::NoModifier, texto);
-        QApplication::sendEvent(caja, &tecla);
-        panel.arbol()->viewport()->repaint();
-        teclaMax = std::max(teclaMax, double(r.nsecsElapsed()) / 1e6);
-    }
+    const double teclaMax = explorador.teclear({letra(QStringLiteral("0")), letra(QStringLiteral("1")), letra(QStringLiteral("2"))});
     std::printf("esquemas n=%d lectura_ms=%lld hueco_max_ms=%lld memoria_mb=%lld tecla_ms_max=%.1f\n", n,
                 static_cast<long long>(lista.ms), static_cast<long long>(lista.huecoMax),
                 static_cast<long long>(lista.memoriaMb), teclaMax);
@@ -306,17 +316,12 @@ void medirColumnas(int n)
     if (!ejecutarDirecto(QStringLiteral("CREATE DATABASE IF NOT EXISTS %1; CREATE OR REPLACE TABLE %1.ancha (%2) ENGINE=Aria")
                              .arg(bd, columnas.join(QStringLiteral(", ")))))
         return;
-    conexionActual.nativoMySQL = true;
-    MySqlConnection conexion;
-    if (!abrirConexionDePruebas(conexion))
+    Explorador explorador;
+    if (!explorador.abrir())
         return;
-    Catalogo catalogo(&conexion, Catalogo::Familia::MySQL);
-    PanelObjetos panel;
-    panel.resize(300, 900);
-    panel.show();
-    QTreeView *arbol = panel.arbol();
-    ModeloObjetos *modelo = panel.modelo();
-    panel.ponerCatalogo(&catalogo, QStringLiteral("bench"));
+    QTreeView *arbol = explorador.panel.arbol();
+    ModeloObjetos *modelo = explorador.panel.modelo();
+    explorador.panel.ponerCatalogo(explorador.catalogo.get(), QStringLiteral("bench"));
     const QModelIndex raiz = modelo->index(0, 0);
     esperar([&] { return fila(modelo, raiz, bd).isValid(); }, 60000);
     const QModelIndex e = fila(modelo, raiz, bd);

@@ -144,17 +144,9 @@ Catalogo::Estado Catalogo::pedirEsquemas(bool deNuevo)
                     aviso.get());
                 nombres->sort(Qt::CaseInsensitive);
                 nombres->prepend(actual);
-                return [nombres, aviso, actual](Catalogo &c) {
-                    c.m_esquemaActual = actual;
-                    c.m_esquemas = std::move(*nombres);
-                    c.m_avisoEsquemas = *aviso;
-                    c.m_estadoEsquemas = Estado::Listo;
-                };
+                return guardarEsquemas(nombres, aviso, actual);
             },
-            [](Catalogo &c, const QString &mensaje) {
-                c.m_estadoEsquemas = Estado::Fallido;
-                c.m_avisoEsquemas = mensaje;
-            });
+            fallarEsquemas);
         return m_estadoEsquemas;
     }
     // The current schema comes first, then the others without regard to case.
@@ -180,18 +172,27 @@ Catalogo::Estado Catalogo::pedirEsquemas(bool deNuevo)
             nombres->sort(Qt::CaseInsensitive);
             if (!actual.isEmpty())
                 nombres->prepend(actual);
-            return [nombres, aviso, actual](Catalogo &c) {
-                c.m_esquemaActual = actual;
-                c.m_esquemas = std::move(*nombres);
-                c.m_avisoEsquemas = *aviso;
-                c.m_estadoEsquemas = Estado::Listo;
-            };
+            return guardarEsquemas(nombres, aviso, actual);
         },
-        [](Catalogo &c, const QString &mensaje) {
-            c.m_estadoEsquemas = Estado::Fallido;
-            c.m_avisoEsquemas = mensaje;
-        });
+        fallarEsquemas);
     return m_estadoEsquemas;
+}
+
+Catalogo::Guardar Catalogo::guardarEsquemas(std::shared_ptr<QStringList> nombres, std::shared_ptr<QString> aviso,
+                                            const QString &actual)
+{
+    return [nombres, aviso, actual](Catalogo &c) {
+        c.m_esquemaActual = actual;
+        c.m_esquemas = std::move(*nombres);
+        c.m_avisoEsquemas = *aviso;
+        c.m_estadoEsquemas = Estado::Listo;
+    };
+}
+
+void Catalogo::fallarEsquemas(Catalogo &c, const QString &mensaje)
+{
+    c.m_estadoEsquemas = Estado::Fallido;
+    c.m_avisoEsquemas = mensaje;
 }
 
 Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema, bool deNuevo)

@@ -184,6 +184,9 @@ private:
     // returns runs on the window's thread unless the catalog forgot everything
     // meanwhile. A reading that fails ends the level with alFallar.
     void leerNivel(int consultas, std::function<Guardar(const JobContext &)> leerEnElTrabajador, Fallar alFallar);
+    // What the schemas' reading keeps, or how it failed.
+    static Guardar guardarEsquemas(std::shared_ptr<QStringList> nombres, std::shared_ptr<QString> aviso, const QString &actual);
+    static void fallarEsquemas(Catalogo &c, const QString &mensaje);
 
     Connection *m_conexion; // where it reads
     Connection *m_origen;   // whose state it follows

@@ -113,14 +113,6 @@ QByteArray dondeClave(const TablaEditable &t, const std::vector<Value> &clave, V
     return donde;
 }
 
-std::vector<Value> claveVista(const TablaEditable &t, const CambioFila &c)
-{
-    std::vector<Value> clave;
-    for (int campo : t.clave)
-        clave.push_back(c.vistos[size_t(campo)]);
-    return clave;
-}
-
 bool esDeLaClave(const TablaEditable &t, int campo)
 {
     return std::find(t.clave.begin(), t.clave.end(), campo) != t.clave.end();
@@ -137,7 +129,7 @@ EditStatement actualizar(const TablaEditable &t, const CambioFila &c, Session &s
         primera = false;
         sql += columnaEnSQL(t, campo) + " = " + valores.de(valor, t.columnas[size_t(campo)].tipo == FieldKind::Binary);
     }
-    sql += " WHERE " + dondeClave(t, claveVista(t, c), valores);
+    sql += " WHERE " + dondeClave(t, CambiosTabla::claveVista(t, c), valores);
     for (const auto &[campo, valor] : c.nuevos) {
         if (!esDeLaClave(t, campo) && comparable(t, campo, false))
             sql += " AND " + sigueIgual(t, campo, c.vistos[size_t(campo)], valores);
@@ -148,7 +140,7 @@ EditStatement actualizar(const TablaEditable &t, const CambioFila &c, Session &s
 EditStatement borrar(const TablaEditable &t, const CambioFila &c, Session &sesion)
 {
     Valores valores(sesion);
-    QByteArray sql = "DELETE FROM " + tablaEnSQL(t) + " WHERE " + dondeClave(t, claveVista(t, c), valores);
+    QByteArray sql = "DELETE FROM " + tablaEnSQL(t) + " WHERE " + dondeClave(t, CambiosTabla::claveVista(t, c), valores);
     for (int campo = 0; campo < int(t.columnas.size()); ++campo) {
         if (!esDeLaClave(t, campo) && comparable(t, campo, true))
             sql += " AND " + sigueIgual(t, campo, c.vistos[size_t(campo)], valores);
@@ -234,6 +226,14 @@ EditStatement lectura(const TablaEditable &tabla, const std::vector<std::vector<
         sql += '(' + dondeClave(tabla, claves[i], valores) + ')';
     }
     return valores.sentencia(std::move(sql));
+}
+
+std::vector<Value> claveVista(const TablaEditable &tabla, const CambioFila &cambio)
+{
+    std::vector<Value> clave;
+    for (int campo : tabla.clave)
+        clave.push_back(cambio.vistos[size_t(campo)]);
+    return clave;
 }
 
 std::vector<Value> claveTrasCambio(const TablaEditable &tabla, const CambioFila &cambio, const QByteArray &idGenerado)

@@ -54,6 +54,9 @@ std::vector<EditStatement> sentencias(const TablaEditable &tabla, const std::vec
 EditStatement lectura(const TablaEditable &tabla, const std::vector<std::vector<RowEdits::Value>> &claves,
                       Session &sesion);
 
+// The key of a row as the user saw it.
+std::vector<RowEdits::Value> claveVista(const TablaEditable &tabla, const CambioFila &cambio);
+
 // The key of a row after its change: the key's values as changed or typed, or, for a new
 // row whose one key column the server fills, the value it gave (empty: not known).
 std::vector<RowEdits::Value> claveTrasCambio(const TablaEditable &tabla, const CambioFila &cambio,

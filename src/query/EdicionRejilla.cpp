@@ -95,14 +95,6 @@ std::vector<std::optional<std::vector<Value>>> leerFilas(Session &sesion, const 
     return filas;
 }
 
-std::vector<Value> claveVista(const TablaEditable &tabla, const CambioFila &c)
-{
-    std::vector<Value> clave;
-    for (int campo : tabla.clave)
-        clave.push_back(c.vistos[size_t(campo)]);
-    return clave;
-}
-
 // The columns whose value the statement of a change asked the server about.
 std::vector<int> comprobadas(const TablaEditable &tabla, const CambioFila &c)
 {
@@ -144,7 +136,7 @@ std::vector<Conflicto> buscarConflictos(Session &sesion, const TablaEditable &ta
         if (cambios[i].tipo == CambioFila::Tipo::Insertar)
             continue;
         cuales.push_back(i);
-        claves.push_back(claveVista(tabla, cambios[i]));
+        claves.push_back(CambiosTabla::claveVista(tabla, cambios[i]));
     }
     const auto filas = leerFilas(sesion, tabla, claves);
     std::vector<Conflicto> conflictos;
