@@ -1,7 +1,8 @@
 // Typing in one long line, as a dump with one INSERT per line makes it: a line of N KB
 // of VALUES tuples in the editor with its highlighting and completion, shown; prints the
 // time of a key typed in the middle of the line until it is painted (best, median and worst of nine),
-// and of moving the caret from the start into the middle and painting.
+// and of moving the caret from the start into the middle and painting. The same again in
+// plain text, as the memo and "Última SQL ejecutada" show it.
 //   bench_linea [KB...]        (default 1024 and 20480)
 #include "platform/editor/SqlEditor.h"
 #include "query/Completado.h"
@@ -44,9 +45,10 @@ int main(int argc, char **argv)
         tamanos.push_back(std::atoi(argv[i]));
     if (tamanos.empty())
         tamanos = {1024, 20480};
-    for (const int kb : tamanos) {
+    for (const int kb : tamanos)
+    for (const bool sql : {true, false}) {
         SqlEditor editor;
-        editor.setSqlLook(true);
+        editor.setSqlLook(sql);
         editor.setDialect(SqlLexer::Dialect::MySql);
         editor.resize(1000, 700);
         editor.show();
@@ -73,8 +75,8 @@ int main(int argc, char **argv)
             teclas.push_back(ms(reloj));
         }
         std::sort(teclas.begin(), teclas.end());
-        std::printf("linea_kb=%d ir_al_medio_ms=%.1f tecla_ms_mejor=%.1f tecla_ms_mediana=%.1f tecla_ms_peor=%.1f\n", kb,
-                    irAlMedio, teclas.front(), teclas[teclas.size() / 2], teclas.back());
+        std::printf("linea_kb=%d modo=%s ir_al_medio_ms=%.1f tecla_ms_mejor=%.1f tecla_ms_mediana=%.1f tecla_ms_peor=%.1f\n", kb,
+                    sql ? "sql" : "texto", irAlMedio, teclas.front(), teclas[teclas.size() / 2], teclas.back());
         std::fflush(stdout);
     }
     return 0;

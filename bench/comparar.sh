@@ -278,14 +278,16 @@ for f in "$tmp/diez.sql" "$tmp/grande.sql"; do
 done
 echo "  (objetivos: 10 MB en menos de 1 s; ningún hueco largo; memoria hasta unas 2 veces el fichero)"
 
-echo "== Editor: una tecla en una línea larga (un volcado con un INSERT por línea)"
-for kb in ${TARVENIX_BENCH_LINEA:-1024 20480}; do
+echo "== Editor: una tecla en una línea larga (un volcado con un INSERT por línea), con colores SQL y en texto llano"
+for kb in ${TARVENIX_BENCH_LINEA:-1024 4096 20480}; do
   una "$bin/bench_linea" "$kb"
-  printf '  línea de %6s kB: tecla mejor %s ms, mediana %s ms, peor %s ms; ir al medio %s ms\n' "$kb" \
-    "$(grep -oE 'tecla_ms_mejor=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(grep -oE 'tecla_ms_mediana=[0-9.]+' "$tmp/salida" | cut -d= -f2)" \
-    "$(grep -oE 'tecla_ms_peor=[0-9.]+' "$tmp/salida" | cut -d= -f2)" "$(grep -oE 'ir_al_medio_ms=[0-9.]+' "$tmp/salida" | cut -d= -f2)"
+  while read -r l; do
+    v() { echo "$l" | grep -oE "$1=[^ ]+" | cut -d= -f2; }
+    printf '  línea de %6s kB, %-5s: tecla mejor %s ms, mediana %s ms, peor %s ms; ir al medio %s ms\n' "$kb" "$(v modo)" \
+      "$(v tecla_ms_mejor)" "$(v tecla_ms_mediana)" "$(v tecla_ms_peor)" "$(v ir_al_medio_ms)"
+  done < <(grep '^linea_kb=' "$tmp/salida")
 done
-echo "  (objetivo: <= 50 ms por tecla en una línea de 1 MB)"
+echo "  (objetivo: <= 16 ms por tecla, pintada, a 1, 4 y 20 MB)"
 
 echo "== Nunca colgarse, nunca perder: enlaces congelados, reconexión y copia del editor ($megas MB)"
 una "$bin/bench_fallos" "$megas"

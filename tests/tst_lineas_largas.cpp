@@ -1,5 +1,6 @@
-// Typing in a long line: the editor lays out again only what changed, and after any
-// change every character stands where a fresh layout of the same text puts it.
+// Typing in a long line: the editor lays out again and lexes again only what changed,
+// and after any change every character stands where a fresh layout of the same text
+// puts it, in the style a fresh lexing gives it.
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -106,6 +107,17 @@ private slots:
                     QVERIFY2(std::abs(vistas[i] - frescas[i]) <= 1,
                              qPrintable(QStringLiteral("cambio %1, punto %2: %3 frente a %4")
                                             .arg(cambio).arg(i).arg(vistas[i]).arg(frescas[i])));
+                // Every character styled so far has the style a lexing of the whole text gives.
+                nuevo.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+                const long estilado = editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
+                QVERIFY(estilado >= editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL));
+                for (long p = 0; p < estilado; ++p) {
+                    const long visto = editor.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(p));
+                    const long fresco = nuevo.SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, static_cast<unsigned long>(p));
+                    if (visto != fresco)
+                        QFAIL(qPrintable(QStringLiteral("cambio %1, posición %2: estilo %3 frente a %4")
+                                             .arg(cambio).arg(p).arg(visto).arg(fresco)));
+                }
             }
         }
     }
