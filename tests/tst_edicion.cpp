@@ -616,6 +616,55 @@ private slots:
                  QStringLiteral("10,20"));
     }
 
+    // Esc while the transaction runs: the stop reaches the server, or with the link frozen
+    // the session is left behind; either way the sheet is free again at once, the changes
+    // stay, and the worker that comes back later commits nothing.
+    void escAlAplicar_data()
+    {
+        QTest::addColumn<bool>("congelado");
+        QTest::addColumn<QString>("caja");
+        QTest::newRow("la parada llega") << false << QStringLiteral("no se ha aplicado ningún cambio");
+        QTest::newRow("enlace congelado") << true << QStringLiteral("los cambios siguen en la rejilla sin aplicar");
+    }
+    void escAlAplicar()
+    {
+        QFETCH(bool, congelado);
+        QFETCH(QString, caja);
+        crear(*m_directa, QStringLiteral("DROP TABLE IF EXISTS ed;\nCREATE TABLE ed (id INT PRIMARY KEY, v INT);\n"
+                                         "CREATE TRIGGER ed_lento BEFORE UPDATE ON ed FOR EACH ROW SET @espera = SLEEP(3);\n"
+                                         "INSERT INTO ed VALUES (1, 1), (2, 2)"));
+        ProxyAbierto abierto;
+        Programa p;
+        QCOMPARE(conectarPorProxy(), QString());
+        QCOMPARE(consultar(QStringLiteral("SELECT * FROM ed ORDER BY id")), QStringList());
+        poner(0, 1, QStringLiteral("10"));
+        poner(1, 1, QStringLiteral("20"));
+        if (congelado)
+            QTimer::singleShot(1000, [] { proxy("congelar"); });
+        QTimer::singleShot(1500, [] { accion("actCancelar")->trigger(); });
+        const Envio e = aplicar();
+        QVERIFY2(!hoja()->edicion()->aplicando(), "la hoja siguió ocupada tras Esc");
+        QCOMPARE(e.cajas.size(), 1);
+        QVERIFY2(e.cajas.constFirst().contains(caja, Qt::CaseInsensitive), qPrintable(e.cajas.constFirst()));
+        QVERIFY(modelo()->hasEdits());
+        QVERIFY(accion("actAplicarCambios")->isEnabled());
+        proxy("pasar");
+        // The first statement ends on the server, then its transaction, rolled back.
+        const auto pendiente = [this] {
+            return consultarDirecto(*m_directa, QStringLiteral("SELECT CONCAT_WS(' | ', (SELECT GROUP_CONCAT(CONCAT(trx_mysql_thread_id, ' ', trx_state)) "
+                                                               "FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id <> CONNECTION_ID()), (SELECT GROUP_CONCAT(ID) FROM "
+                                                               "information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE%ed%'))"));
+        };
+        // InnoDB refreshes its list of transactions only when it was not read for 0.1 s.
+        QVERIFY2(QTest::qWaitFor([&] { QTest::qWait(200); return pendiente().isEmpty(); }, 20000), qPrintable(pendiente()));
+        QCOMPARE(consultarDirecto(*m_directa, QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id) FROM ed")),
+                 QStringLiteral("1,2"));
+        sql(*m_directa, QStringLiteral("DROP TRIGGER ed_lento"));
+        QCOMPARE(aplicar().cajas, QStringList());
+        QCOMPARE(consultarDirecto(*m_directa, QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id) FROM ed")),
+                 QStringLiteral("10,20"));
+    }
+
     // Through MariaDB's ODBC driver: the result's base table and columns come from the
     // driver, values go bound to markers, and a join stays read-only.
     void porOdbc()

@@ -1062,8 +1062,10 @@ void TformMenuPrincipal::actCancelarExecute()
 {
     if (Ejecucion *e = ejecucion())
         e->cancelar();
-    if (HojaSQL *hoja = m_hojas ? m_hojas->actual() : nullptr)
+    if (HojaSQL *hoja = m_hojas ? m_hojas->actual() : nullptr) {
         hoja->explicacion()->cancelar();
+        hoja->edicion()->cancelar();
+    }
 }
 
 void TformMenuPrincipal::actNumeroRegistrosExecute()

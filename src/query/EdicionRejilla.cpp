@@ -224,14 +224,21 @@ DbError conPrefijo(const DbError &e, const QString &prefijo)
 
 // On the sheet's session: the statements in one transaction, each to touch one row.
 Resultado aplicarEnElTrabajador(Session &sesion, const TablaEditable &tabla, const std::vector<CambioFila> &cambios,
-                                const std::vector<EditStatement> &sentencias, const RowStore &antes)
+                                const std::vector<EditStatement> &sentencias, const RowStore &antes,
+                                const CancelFlag &parar, std::atomic<bool> &confirmando)
 {
     Resultado r;
     std::vector<QByteArray> generados(cambios.size());
+    // A stop, or a worker left behind whose call came back at last: nothing more is sent,
+    // and what was sent is rolled back below.
+    const auto siParar = [&] {
+        if (parar.requested)
+            throw DbError(QStringLiteral("Cancelado: no se ha aplicado ningún cambio"), DbError::Category::Cancelada);
+    };
     sesion.beginTransaction();
-    bool enviandoCommit = false;
     try {
         for (size_t i = 0; i < sentencias.size(); ++i) {
+            siParar();
             qint64 tocadas = 0;
             try {
                 tocadas = sesion.executeEdit(sentencias[i], nullptr);
@@ -250,11 +257,12 @@ Resultado aplicarEnElTrabajador(Session &sesion, const TablaEditable &tabla, con
             if (cambios[i].tipo == CambioFila::Tipo::Insertar)
                 generados[i] = sesion.lastInsertId();
         }
-        enviandoCommit = true;
+        siParar();
+        confirmando = true;
         sesion.commit();
     } catch (const DbError &e) {
         if (e.connectionLost()) {
-            throw conPrefijo(e, enviandoCommit ? QStringLiteral("Conexión perdida al confirmar los cambios: puede que se "
+            throw conPrefijo(e, confirmando ? QStringLiteral("Conexión perdida al confirmar los cambios: puede que se "
                                                                 "hayan aplicado. Vuelva a ejecutar la consulta para verlo: ")
                                                : QStringLiteral("Conexión perdida: no se ha aplicado ningún cambio (la "
                                                                 "transacción terminó con la sesión): "));
@@ -302,6 +310,43 @@ QString mostrado(const Value &v)
     if (v->size() > 200)
         texto += u'…';
     return u'«' + texto + u'»';
+}
+
+// The answer of an apply on the grid: the result as the server has it now, or the
+// rows in conflict and why.
+void mostrarResultado(EdicionRejilla &edicion, QueryModel &modelo, const Resultado &resultado)
+{
+    if (resultado.filas) {
+        modelo.query()->replaceStore(resultado.filas);
+        emit edicion.panel(QStringLiteral("Cambios aplicados: %1").arg(Ejecucion::numero(resultado.aplicadas)));
+        return;
+    }
+    QStringList detalles;
+    for (const Conflicto &c : resultado.conflictos) {
+        modelo.setConflict(c.fila, c.servidor);
+        if (detalles.size() >= 10)
+            continue;
+        if (!c.servidor) {
+            detalles << QStringLiteral("Fila %1: ya no está en el servidor.").arg(c.fila + 1);
+            continue;
+        }
+        for (int campo : c.columnas) {
+            detalles << QStringLiteral("Fila %1, %2: el servidor tiene ahora %3.")
+                            .arg(c.fila + 1)
+                            .arg(modelo.query()->field(campo).name, mostrado((*c.servidor)[size_t(campo)]));
+        }
+        if (c.columnas.empty())
+            detalles << QStringLiteral("Fila %1: el servidor no la cambió como se esperaba.").arg(c.fila + 1);
+    }
+    const qsizetype enConflicto = resultado.conflictos.size();
+    emit edicion.panel(enConflicto == 1 ? QStringLiteral("Cambios sin aplicar: 1 fila en conflicto")
+                                        : QStringLiteral("Cambios sin aplicar: %1 filas en conflicto")
+                                              .arg(Ejecucion::numero(enConflicto)));
+    Mensajes::mostrarError(
+        QStringLiteral("No se ha aplicado ningún cambio: otra sesión cambió o borró filas desde que se "
+                       "leyeron.\n\n%1\n\nLas filas en conflicto muestran ahora lo que tiene el servidor, con "
+                       "sus cambios encima; «Aplicar cambios» los enviará contra esos valores")
+            .arg(detalles.join(u'\n')));
 }
 
 SqlDialect dialectoDe(Familia familia)
@@ -511,8 +556,7 @@ void EdicionRejilla::aplicar(QWidget *ventana, QueryModel *modelo)
     }
     const TablaEditable tabla = *it->tabla;
     std::vector<CambioFila> cambios = cambiosDe(modelo);
-    ++m_aplicando;
-    emit estadoCambiado();
+    empezarAplicar(sesion);
     emit panel(QStringLiteral("Preparando los cambios…"));
     const QPointer<EdicionRejilla> yo(this);
     const QPointer<QueryModel> m(modelo);
@@ -536,13 +580,16 @@ void EdicionRejilla::aplicar(QWidget *ventana, QueryModel *modelo)
                 return;
             yo->terminarAplicar();
             emit yo->panel(QString());
-            Mensajes::mostrarError(error.message());
+            Mensajes::proteger([&] { Mensajes::mostrarError(error.message()); });
         });
 }
 
 void EdicionRejilla::confirmar(QWidget *ventana, QPointer<QueryModel> modelo, const TablaEditable &tabla,
                                std::vector<CambioFila> cambios, std::vector<EditStatement> previstas)
 {
+    // A session closed or left behind meanwhile ended the apply already.
+    if (!m_aplicando)
+        return;
     if (!modelo || !modelo->query()->active()) {
         terminarAplicar();
         return;
@@ -560,52 +607,24 @@ void EdicionRejilla::confirmar(QWidget *ventana, QPointer<QueryModel> modelo, co
     Query *consulta = modelo->query();
     const std::shared_ptr<const RowStore> antes = consulta->store();
     const QPointer<EdicionRejilla> yo(this);
+    const std::shared_ptr<std::atomic<bool>> confirmando = m_confirmando;
     consulta->connection()->run(
-        [yo, modelo, tabla, cambios = std::move(cambios), previstas = std::move(previstas), antes](const JobContext &contexto) {
+        [yo, modelo, tabla, cambios = std::move(cambios), previstas = std::move(previstas), antes,
+         confirmando](const JobContext &contexto) {
             Session &s = contexto.openSession();
             // What runs is what was shown, or nothing: a session made again meanwhile could
             // write its literals otherwise.
             if (!iguales(CambiosTabla::sentencias(tabla, cambios, s), previstas))
                 throw DbError(QStringLiteral("No se ha enviado nada: la sesión cambió y las sentencias ya no serían "
                                              "las que se mostraron. Vuelva a aplicar los cambios."));
-            auto resultado = std::make_shared<Resultado>(aplicarEnElTrabajador(s, tabla, cambios, previstas, *antes));
-            contexto.reply([yo, modelo, tabla, resultado] {
+            auto resultado = std::make_shared<Resultado>(
+                aplicarEnElTrabajador(s, tabla, cambios, previstas, *antes, contexto.cancel(), *confirmando));
+            contexto.reply([yo, modelo, resultado] {
                 if (!yo)
                     return;
                 yo->terminarAplicar();
-                if (!modelo)
-                    return;
-                if (resultado->filas) {
-                    modelo->query()->replaceStore(resultado->filas);
-                    emit yo->panel(QStringLiteral("Cambios aplicados: %1").arg(Ejecucion::numero(resultado->aplicadas)));
-                    return;
-                }
-                QStringList detalles;
-                for (const Conflicto &c : resultado->conflictos) {
-                    modelo->setConflict(c.fila, c.servidor);
-                    if (detalles.size() >= 10)
-                        continue;
-                    if (!c.servidor) {
-                        detalles << QStringLiteral("Fila %1: ya no está en el servidor.").arg(c.fila + 1);
-                        continue;
-                    }
-                    for (int campo : c.columnas) {
-                        detalles << QStringLiteral("Fila %1, %2: el servidor tiene ahora %3.")
-                                        .arg(c.fila + 1)
-                                        .arg(modelo->query()->field(campo).name, mostrado((*c.servidor)[size_t(campo)]));
-                    }
-                    if (c.columnas.empty())
-                        detalles << QStringLiteral("Fila %1: el servidor no la cambió como se esperaba.").arg(c.fila + 1);
-                }
-                const qsizetype enConflicto = resultado->conflictos.size();
-                emit yo->panel(enConflicto == 1 ? QStringLiteral("Cambios sin aplicar: 1 fila en conflicto")
-                                                : QStringLiteral("Cambios sin aplicar: %1 filas en conflicto")
-                                                      .arg(Ejecucion::numero(enConflicto)));
-                Mensajes::mostrarError(
-                    QStringLiteral("No se ha aplicado ningún cambio: otra sesión cambió o borró filas desde que se "
-                                   "leyeron.\n\n%1\n\nLas filas en conflicto muestran ahora lo que tiene el servidor, con "
-                                   "sus cambios encima; «Aplicar cambios» los enviará contra esos valores")
-                        .arg(detalles.join(u'\n')));
+                if (modelo)
+                    Mensajes::proteger([&] { mostrarResultado(*yo, *modelo, *resultado); });
             });
         },
         [yo](const DbError &error) {
@@ -613,14 +632,52 @@ void EdicionRejilla::confirmar(QWidget *ventana, QPointer<QueryModel> modelo, co
                 return;
             yo->terminarAplicar();
             emit yo->panel(QStringLiteral("Cambios sin aplicar"));
-            Mensajes::mostrarError(error.message());
+            Mensajes::proteger([&] { Mensajes::mostrarError(error.message()); });
         });
+}
+
+void EdicionRejilla::empezarAplicar(Connection *sesion)
+{
+    m_aplicando = true;
+    m_sesion = sesion;
+    m_confirmando = std::make_shared<std::atomic<bool>>(false);
+    // A session that lets go of its worker, or closes, never answers the job.
+    m_vigilancia << connect(sesion, &Connection::abandoned, this, [this] { sinRespuesta(true); })
+                 << connect(sesion, &Connection::beforeDisconnect, this, [this] { sinRespuesta(false); });
+    emit estadoCambiado();
 }
 
 void EdicionRejilla::terminarAplicar()
 {
-    m_aplicando = std::max(0, m_aplicando - 1);
+    for (const QMetaObject::Connection &c : std::as_const(m_vigilancia))
+        disconnect(c);
+    m_vigilancia.clear();
+    m_sesion.clear();
+    m_aplicando = false;
     emit estadoCambiado();
+}
+
+void EdicionRejilla::sinRespuesta(bool abandonada)
+{
+    if (!m_aplicando)
+        return;
+    const bool confirmando = m_confirmando && *m_confirmando;
+    terminarAplicar();
+    emit panel(QStringLiteral("Cambios sin aplicar"));
+    if (!abandonada)
+        return;
+    Mensajes::proteger([&] {
+        Mensajes::mostrarError(
+            confirmando ? QStringLiteral("El servidor no contestó al confirmar los cambios: puede que se hayan aplicado. "
+                                         "Vuelva a ejecutar la consulta para verlo.")
+                        : QStringLiteral("El servidor no contestó: los cambios siguen en la rejilla sin aplicar."));
+    });
+}
+
+void EdicionRejilla::cancelar()
+{
+    if (m_aplicando && m_sesion)
+        m_sesion->cancel();
 }
 
 void EdicionRejilla::descartar(QueryModel *modelo)

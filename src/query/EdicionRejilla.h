@@ -7,9 +7,12 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class ConexionBD;
+class Connection;
 class QueryModel;
 class QWidget;
 
@@ -33,7 +36,10 @@ public:
     void aplicar(QWidget *ventana, QueryModel *modelo);
     void descartar(QueryModel *modelo);
     // Changes are on their way to the server.
-    bool aplicando() const { return m_aplicando > 0; }
+    bool aplicando() const { return m_aplicando; }
+    // Esc while they go: the session's statement is stopped, and nothing after the stop
+    // is sent or committed; a session that does not answer is left behind.
+    void cancelar();
 
     // Whether the changes not applied of a model may be lost: true when there are none,
     // or the user says so.
@@ -61,8 +67,15 @@ private:
     std::vector<CambioFila> cambiosDe(const QueryModel *modelo) const;
     void confirmar(QWidget *ventana, QPointer<QueryModel> modelo, const TablaEditable &tabla,
                    std::vector<CambioFila> cambios, std::vector<EditStatement> previstas);
+    void empezarAplicar(Connection *sesion);
     void terminarAplicar();
+    // The session gave up on the job (a stop that did not reach it, F6): no answer comes.
+    void sinRespuesta(bool abandonada);
 
     QHash<QueryModel *, Vigilado> m_modelos;
-    int m_aplicando = 0;
+    bool m_aplicando = false;
+    QPointer<Connection> m_sesion;
+    QList<QMetaObject::Connection> m_vigilancia;
+    // The COMMIT has gone to the server (set on the session's worker).
+    std::shared_ptr<std::atomic<bool>> m_confirmando;
 };
