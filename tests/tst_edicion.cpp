@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -148,6 +150,25 @@ void paso(const QString &p)
     const QStringList fc = p.left(dos).split(u',');
     const QString resto = p.mid(dos + 1);
     poner(fc[0].toInt(), fc[1].toInt(), resto == QLatin1String("null") ? QVariant() : QVariant(resto.mid(1)));
+}
+
+// Transactions open on the server but the asking session's, and updates still running.
+QString transaccionesAbiertas(MySqlSession &directa)
+{
+    return consultarDirecto(directa, QStringLiteral("SELECT CONCAT_WS(' | ', (SELECT GROUP_CONCAT(CONCAT(trx_mysql_thread_id, ' ', "
+                                                    "trx_state)) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id "
+                                                    "<> CONNECTION_ID()), (SELECT GROUP_CONCAT(ID) FROM "
+                                                    "information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE%ed%'))"));
+}
+
+// Waits for the transactions open to be as asked. InnoDB refreshes its list only when it
+// was not read for 0.1 s.
+bool terminaCon(MySqlSession &directa, const std::function<bool(const QString &)> &como)
+{
+    return QTest::qWaitFor([&] {
+        QTest::qWait(200);
+        return como(transaccionesAbiertas(directa));
+    }, 20000);
 }
 
 } // namespace
@@ -650,19 +671,56 @@ private slots:
         QVERIFY(accion("actAplicarCambios")->isEnabled());
         proxy("pasar");
         // The first statement ends on the server, then its transaction, rolled back.
-        const auto pendiente = [this] {
-            return consultarDirecto(*m_directa, QStringLiteral("SELECT CONCAT_WS(' | ', (SELECT GROUP_CONCAT(CONCAT(trx_mysql_thread_id, ' ', trx_state)) "
-                                                               "FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id <> CONNECTION_ID()), (SELECT GROUP_CONCAT(ID) FROM "
-                                                               "information_schema.PROCESSLIST WHERE INFO LIKE 'UPDATE%ed%'))"));
-        };
-        // InnoDB refreshes its list of transactions only when it was not read for 0.1 s.
-        QVERIFY2(QTest::qWaitFor([&] { QTest::qWait(200); return pendiente().isEmpty(); }, 20000), qPrintable(pendiente()));
+        QVERIFY2(terminaCon(*m_directa, &QString::isEmpty), qPrintable(transaccionesAbiertas(*m_directa)));
         QCOMPARE(consultarDirecto(*m_directa, QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id) FROM ed")),
                  QStringLiteral("1,2"));
         sql(*m_directa, QStringLiteral("DROP TRIGGER ed_lento"));
         QCOMPARE(aplicar().cajas, QStringList());
         QCOMPARE(consultarDirecto(*m_directa, QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id) FROM ed")),
                  QStringLiteral("10,20"));
+    }
+
+    // F6 while the transaction runs: the sheet is free at once, its session and thread go,
+    // and nothing is committed.
+    void desconectarAlAplicar()
+    {
+        crear(*m_directa, QStringLiteral("DROP TABLE IF EXISTS ed;\nCREATE TABLE ed (id INT PRIMARY KEY, v INT);\n"
+                                         "CREATE TRIGGER ed_lento BEFORE UPDATE ON ed FOR EACH ROW SET @espera = SLEEP(3);\n"
+                                         "INSERT INTO ed VALUES (1, 1), (2, 2)"));
+        // Qt's own pool (large image work) keeps its threads a while: they are not the program's.
+        const auto hilos = [] {
+            int propios = 0;
+            for (const QString &t : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile nombre(QStringLiteral("/proc/self/task/%1/comm").arg(t));
+                propios += nombre.open(QIODevice::ReadOnly) && !nombre.readAll().startsWith("Thread (pooled)");
+            }
+            return propios;
+        };
+        const auto sesiones = [this] {
+            return consultarDirecto(*m_directa, QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST "
+                                                               "WHERE USER = '%1' AND ID <> CONNECTION_ID()")
+                                                    .arg(Ayudas::servicio("TARVENIX_MYSQL_USER")));
+        };
+        Programa p;
+        const int hilosAntes = hilos();
+        QCOMPARE(conectarMySqlDePruebas(), QString());
+        QCOMPARE(consultar(QStringLiteral("SELECT * FROM ed ORDER BY id")), QStringList());
+        poner(0, 1, QStringLiteral("10"));
+        poner(1, 1, QStringLiteral("20"));
+        Ayudas::alAbrirseModal([](QWidget *w) { qobject_cast<TformAplicarCambios *>(w)->ui->bAplicar->click(); });
+        accion("actAplicarCambios")->trigger();
+        QVERIFY(terminaCon(*m_directa, [](const QString &abiertas) { return !abiertas.isEmpty(); }));
+        QVERIFY(hoja()->edicion()->aplicando());
+        Ayudas::alAbrirseModal([](QWidget *w) { pulsar(qobject_cast<QMessageBox *>(w), QStringLiteral("&Descartar")); });
+        accion("actDesconectar")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!hoja()->edicion()->aplicando(), 5000);
+        QVERIFY(!hoja()->ocupada());
+        QVERIFY2(terminaCon(*m_directa, &QString::isEmpty), qPrintable(transaccionesAbiertas(*m_directa)));
+        QCOMPARE(consultarDirecto(*m_directa, QStringLiteral("SELECT GROUP_CONCAT(v ORDER BY id) FROM ed")),
+                 QStringLiteral("1,2"));
+        QTRY_COMPARE_WITH_TIMEOUT(sesiones(), QStringLiteral("0"), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(hilos() <= hilosAntes, qPrintable(QStringLiteral("%1 hilos, antes %2").arg(hilos()).arg(hilosAntes)),
+                                  10000);
     }
 
     // Through MariaDB's ODBC driver: the result's base table and columns come from the
