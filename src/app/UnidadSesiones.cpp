@@ -217,7 +217,7 @@ void TformSesiones::mostrarSentencia()
     m_textoMostrado = texto;
     if (!s) {
         ui->lblSentencia->setText(QStringLiteral("Elija una sesión para ver su sentencia."));
-        ponerTexto({});
+        ui->txtSentencia->loadBytes({});
         return;
     }
     QString visible = texto.left(kCaracteresSentencia);
@@ -230,15 +230,7 @@ void TformSesiones::mostrarSentencia()
     else if (texto.isEmpty())
         titulo += QStringLiteral(": ninguna");
     ui->lblSentencia->setText(titulo);
-    ponerTexto(visible.toUtf8());
-}
-
-void TformSesiones::ponerTexto(const QByteArray &utf8)
-{
-    // Scintilla takes no text while read-only.
-    ui->txtSentencia->setReadOnly(false);
-    ui->txtSentencia->loadBytes(utf8);
-    ui->txtSentencia->setReadOnly(true);
+    ui->txtSentencia->loadBytes(visible.toUtf8());
 }
 
 void TformSesiones::actuar(SesionesServidor::Accion accion)

@@ -53,7 +53,6 @@ private:
     void alLeer(const SesionesServidor::Lectura &lectura);
     void ponerIntervalo();
     void mostrarSentencia();
-    void ponerTexto(const QByteArray &utf8);
     void actuar(SesionesServidor::Accion accion);
     // The session the user picked, or null.
     const SesionServidor *elegida() const;

@@ -25,10 +25,7 @@ void TformDdl::mostrar(const QString &objeto, const QString &texto, bool reconst
     setWindowTitle(QStringLiteral("DDL de %1").arg(objeto));
     ui->lblReconstruido->setVisible(reconstruido);
     ui->txtDdl->setDialect(SqlLexer::Dialect(dialecto));
-    ui->txtDdl->setReadOnly(false);
     ui->txtDdl->loadBytes(texto.toUtf8());
-    ui->txtDdl->setReadOnly(true);
-    ui->txtDdl->setCursorPosition(0, 0);
 }
 
 QString TformDdl::texto() const

@@ -24,10 +24,7 @@ void TformAplicarCambios::mostrar(const QString &texto, int sentencias, bool lig
                                       .arg(sentencias));
     ui->lblValores->setVisible(ligados);
     ui->txtSentencias->setDialect(SqlLexer::Dialect(dialecto));
-    ui->txtSentencias->setReadOnly(false);
     ui->txtSentencias->loadBytes(texto.toUtf8());
-    ui->txtSentencias->setReadOnly(true);
-    ui->txtSentencias->setCursorPosition(0, 0);
 }
 
 QString TformAplicarCambios::texto() const

@@ -266,6 +266,18 @@ ub2 oracleType(const char *declared, ub2 &size)
     return SQLT_CHR;
 }
 
+// COMMIT or ROLLBACK of the transaction a statement opened, if there is one.
+sword endTransaction(void *svcp, void *errp, const char *sql)
+{
+    auto *svc = as<Svc>(svcp, HTYPE_SVCCTX);
+    auto *err = as<Err>(errp, HTYPE_ERROR);
+    if (!svc || !err)
+        return OCI_INVALID_HANDLE;
+    if (!sqlite3_get_autocommit(svc->db) && sqlite3_exec(svc->db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return sqliteError(err, svc->db);
+    return OCI_SUCCESS;
+}
+
 } // namespace
 
 extern "C" {
@@ -478,24 +490,12 @@ sword OCIBindByPos(void *stmtp, void **bindpp, void *errp, ub4 position, void *v
 
 sword OCITransCommit(void *svcp, void *errp, ub4)
 {
-    auto *svc = as<Svc>(svcp, HTYPE_SVCCTX);
-    auto *err = as<Err>(errp, HTYPE_ERROR);
-    if (!svc || !err)
-        return OCI_INVALID_HANDLE;
-    if (!sqlite3_get_autocommit(svc->db) && sqlite3_exec(svc->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return sqliteError(err, svc->db);
-    return OCI_SUCCESS;
+    return endTransaction(svcp, errp, "COMMIT");
 }
 
 sword OCITransRollback(void *svcp, void *errp, ub4)
 {
-    auto *svc = as<Svc>(svcp, HTYPE_SVCCTX);
-    auto *err = as<Err>(errp, HTYPE_ERROR);
-    if (!svc || !err)
-        return OCI_INVALID_HANDLE;
-    if (!sqlite3_get_autocommit(svc->db) && sqlite3_exec(svc->db, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return sqliteError(err, svc->db);
-    return OCI_SUCCESS;
+    return endTransaction(svcp, errp, "ROLLBACK");
 }
 
 sword OCIStmtExecute(void *svcp, void *stmtp, void *errp, ub4 iters, ub4 rowoff, const void *, void *, ub4 mode)

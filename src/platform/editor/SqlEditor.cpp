@@ -219,11 +219,15 @@ void SqlEditor::loadBytes(QByteArrayView utf8)
     LineLengths lines;
     lines.add(utf8);
     fitPositionCache(lines.longest());
+    // Scintilla takes no text while read-only; a viewer is loaded all the same.
+    const bool soloLectura = isReadOnly();
+    setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
+    setReadOnly(soloLectura);
     setModified(false);
     setCursorPosition(0, 0);
 }

@@ -56,7 +56,7 @@ public:
     void readView(int *line, int *index, int *firstLine, int *xOffset) const;
     void placeView(int line, int index, int firstLine, int xOffset);
     // Replaces the text with UTF-8 bytes as a freshly opened file: nothing to undo,
-    // unmodified, the caret at the start.
+    // unmodified, the caret at the start; also in a read-only editor.
     void loadBytes(QByteArrayView utf8);
     // A new document for a text of about this size, filled through Scintilla's loader
     // interface from any thread; adoptDocument() then shows it and takes it over.
