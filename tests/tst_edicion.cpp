@@ -152,6 +152,11 @@ void paso(const QString &p)
     poner(fc[0].toInt(), fc[1].toInt(), resto == QLatin1String("null") ? QVariant() : QVariant(resto.mid(1)));
 }
 
+// Two rows whose every update takes three seconds on the server.
+const QString kTablaLenta = QStringLiteral("DROP TABLE IF EXISTS ed;\nCREATE TABLE ed (id INT PRIMARY KEY, v INT);\n"
+                                           "CREATE TRIGGER ed_lento BEFORE UPDATE ON ed FOR EACH ROW SET @espera = SLEEP(3);\n"
+                                           "INSERT INTO ed VALUES (1, 1), (2, 2)");
+
 // Transactions open on the server but the asking session's, and updates still running.
 QString transaccionesAbiertas(MySqlSession &directa)
 {
@@ -613,9 +618,7 @@ private slots:
     // the next apply reconnects and goes through.
     void enlaceCortadoAlAplicar()
     {
-        crear(*m_directa, QStringLiteral("DROP TABLE IF EXISTS ed;\nCREATE TABLE ed (id INT PRIMARY KEY, v INT);\n"
-                                         "CREATE TRIGGER ed_lento BEFORE UPDATE ON ed FOR EACH ROW SET @espera = SLEEP(3);\n"
-                                         "INSERT INTO ed VALUES (1, 1), (2, 2)"));
+        crear(*m_directa, kTablaLenta);
         ProxyAbierto abierto;
         Programa p;
         QCOMPARE(conectarPorProxy(), QString());
@@ -651,9 +654,7 @@ private slots:
     {
         QFETCH(bool, congelado);
         QFETCH(QString, caja);
-        crear(*m_directa, QStringLiteral("DROP TABLE IF EXISTS ed;\nCREATE TABLE ed (id INT PRIMARY KEY, v INT);\n"
-                                         "CREATE TRIGGER ed_lento BEFORE UPDATE ON ed FOR EACH ROW SET @espera = SLEEP(3);\n"
-                                         "INSERT INTO ed VALUES (1, 1), (2, 2)"));
+        crear(*m_directa, kTablaLenta);
         ProxyAbierto abierto;
         Programa p;
         QCOMPARE(conectarPorProxy(), QString());
@@ -684,9 +685,7 @@ private slots:
     // and nothing is committed.
     void desconectarAlAplicar()
     {
-        crear(*m_directa, QStringLiteral("DROP TABLE IF EXISTS ed;\nCREATE TABLE ed (id INT PRIMARY KEY, v INT);\n"
-                                         "CREATE TRIGGER ed_lento BEFORE UPDATE ON ed FOR EACH ROW SET @espera = SLEEP(3);\n"
-                                         "INSERT INTO ed VALUES (1, 1), (2, 2)"));
+        crear(*m_directa, kTablaLenta);
         // Qt's own pool (large image work) keeps its threads a while: they are not the program's.
         const auto hilos = [] {
             int propios = 0;
