@@ -453,8 +453,7 @@ std::optional<QByteArray> MySqlSession::literal(QByteArrayView bytes, bool binar
 
 void MySqlSession::beginTransaction()
 {
-    EditStatement begin{QByteArrayLiteral("START TRANSACTION"), {}};
-    executeEdit(begin, nullptr);
+    executeEdit(EditStatement{QByteArrayLiteral("START TRANSACTION"), {}}, nullptr);
 }
 
 void MySqlSession::commit()
