@@ -180,8 +180,8 @@ printf '  memoria por ODBC/el almacén nativo: %s (objetivo: <= 1.2)\n' \
 
 echo "== ODBC (psqlODBC): $filas filas como las de bench_filas en un PostgreSQL de usar y tirar"
 pg=$(mktemp -d -u /tmp/tarvenix-pg.XXXXXX)
-trap '"$raiz/bench/postgresql.sh" parar "$pg"; rm -rf "$tmp"' EXIT
-eval "$("$raiz/bench/postgresql.sh" iniciar "$pg")"
+trap '"$raiz/scripts/postgresql-temporal.sh" parar "$pg"; rm -rf "$tmp"' EXIT
+eval "$("$raiz/scripts/postgresql-temporal.sh" iniciar "$pg")"
 PGPASSWORD=$TARVENIX_MYSQL_PASSWORD psql -q -h 127.0.0.1 -p "$TARVENIX_PG_PUERTO" -U "$TARVENIX_MYSQL_USER" -d tarvenix_test -c "
   CREATE TABLE bench_filas AS SELECT g AS id, 'cliente ' || g AS nombre,
     left(encode(sha256(g::text::bytea), 'hex') || encode(sha256((g + 1)::text::bytea), 'hex'), 20 + g % 81) AS nota,
@@ -213,7 +213,7 @@ fila "memoria que añade el resultado al programa" "$(kb_a_mb "$(campo pg_progra
 fila "la misma con UseDeclareFetch=0" "$(kb_a_mb "$(campo pg_sin_cursor memoria_de_mas_kb)")" MB
 printf '  memoria/el almacén nativo: %s (objetivo: <= 1.2)\n' \
   "$(razon "$(campo pg_programa memoria_de_mas_kb)" "$nativo_kb")"
-"$raiz/bench/postgresql.sh" parar "$pg"
+"$raiz/scripts/postgresql-temporal.sh" parar "$pg"
 
 echo "== Exportar a CSV y a XLSX: las mismas filas de bench_filas"
 rm -f "$tmp"/exportar_*

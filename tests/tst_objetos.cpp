@@ -636,6 +636,92 @@ private slots:
             QCOMPARE(ejecutar(QStringLiteral("DROP DATABASE arbol_odbc_otra")), QStringList());
         }
     }
+
+    // psqlODBC has schemas inside its one catalog: each schema is a node of its own that
+    // holds only its tables, and every action names them by their schema, quoted as needed.
+    void arbolPorOdbcConEsquemas()
+    {
+        Programa p;
+        mostrarVentana(p);
+        QCOMPARE(conectarOdbcDePruebas("TARVENIX_ODBC_PG"), QString());
+        const QString otro = QStringLiteral("ventas \"ñ\"; DROP TABLE t; --");
+        const QString otroSql = QStringLiteral("\"ventas \"\"ñ\"\"; DROP TABLE t; --\"");
+        for (const QString &sql :
+             {QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(otroSql), QStringLiteral("DROP TABLE IF EXISTS public.t CASCADE"),
+              QStringLiteral("CREATE TABLE public.t (id INTEGER NOT NULL PRIMARY KEY, solo_publico TEXT)"),
+              QStringLiteral("CREATE SCHEMA %1").arg(otroSql),
+              QStringLiteral("CREATE TABLE %1.t (id INTEGER NOT NULL PRIMARY KEY, padre INTEGER, "
+                             "CONSTRAINT t_padre FOREIGN KEY (padre) REFERENCES public.t (id))").arg(otroSql),
+              QStringLiteral("CREATE TABLE %1.solo_aqui (n INTEGER)").arg(otroSql),
+              QStringLiteral("INSERT INTO %1.t VALUES (1, NULL), (2, NULL)").arg(otroSql)})
+            QCOMPARE(ejecutar(sql), QStringList());
+        ModeloObjetos *m = panel()->modelo();
+        const QModelIndex conexion = mostrarArbol();
+        const QStringList esquemas = textos(m, conexion);
+        QVERIFY2(esquemas.contains(QStringLiteral("public")) && esquemas.contains(otro), qPrintable(esquemas.join(u',')));
+        QCOMPARE(esquemas.filter(QStringLiteral("tarvenix_test")), QStringList());
+
+        const QModelIndex publico = fila(m, conexion, QStringLiteral("public"));
+        abrir(panel()->arbol(), publico);
+        const QModelIndex tablasPublico = fila(m, publico, QStringLiteral("Tablas"));
+        QCOMPARE(abrir(panel()->arbol(), tablasPublico), QStringList{QStringLiteral("t")});
+        const QModelIndex suyo = fila(m, conexion, otro);
+        abrir(panel()->arbol(), suyo);
+        const QModelIndex tablas = fila(m, suyo, QStringLiteral("Tablas"));
+        QCOMPARE(abrir(panel()->arbol(), tablas), (QStringList{QStringLiteral("solo_aqui"), QStringLiteral("t")}));
+
+        // Each schema's t has its own columns and keys.
+        const QModelIndex t = fila(m, tablas, QStringLiteral("t"));
+        const QStringList grupos = abrir(panel()->arbol(), t);
+        QCOMPARE(grupos.value(0), QStringLiteral("Columnas (2)"));
+        QCOMPARE(abrir(panel()->arbol(), fila(m, t, QStringLiteral("Columnas"))).value(1), QStringLiteral("padre int4"));
+        QCOMPARE(abrir(panel()->arbol(), fila(m, t, QStringLiteral("Claves ajenas"))),
+                 QStringList{QStringLiteral("t_padre (padre) → public.t (id)")});
+        const QModelIndex tPublica = fila(m, tablasPublico, QStringLiteral("t"));
+        QCOMPARE(abrir(panel()->arbol(), tPublica).value(0), QStringLiteral("Columnas (2)"));
+        QCOMPARE(abrir(panel()->arbol(), fila(m, tPublica, QStringLiteral("Columnas"))).value(1),
+                 QStringLiteral("solo_publico text"));
+
+        const QString esperado = otroSql + QStringLiteral(".t");
+        QCOMPARE(m->nombreParaSQL(t), esperado);
+        QCOMPARE(m->nombreParaSQL(tPublica), QStringLiteral("public.t"));
+        std::unique_ptr<QMimeData> arrastre(m->mimeData({t}));
+        QCOMPARE(arrastre->text(), esperado);
+
+        QSignalSpy avisos(panel(), &PanelObjetos::aviso);
+        panel()->contarFilas(t);
+        QVERIFY(QTest::qWaitFor([&] { return !avisos.isEmpty() && avisos.last().first().toString().endsWith(QLatin1String("filas")); }, 15000));
+        QCOMPARE(avisos.last().first().toString(), esperado + QStringLiteral(": 2 filas"));
+
+
+        panel()->verDdl(t);
+        TformDdl *ddl = nullptr;
+        QVERIFY(QTest::qWaitFor([&] { return (ddl = formMenuPrincipal->findChild<TformDdl *>()) != nullptr; }, 15000));
+        const QString texto = ddl->texto();
+        QVERIFY2(texto.contains(QStringLiteral("CREATE TABLE %1 (").arg(esperado)), qPrintable(texto));
+        QVERIFY2(texto.contains(QLatin1String("FOREIGN KEY (padre) REFERENCES public.t (id)")), qPrintable(texto));
+        ddl->close();
+        // The text makes the table again in its schema, its foreign key with it.
+        QCOMPARE(ejecutar(QStringLiteral("DROP TABLE %1").arg(esperado)), QStringList());
+        for (const QString &sentencia : texto.section(u'\n', 1).split(QStringLiteral(";\n")))
+            QCOMPARE(ejecutar(sentencia), QStringList());
+        QCOMPARE(ejecutar(QStringLiteral("INSERT INTO %1 VALUES (1, 99)").arg(esperado)).size(), 1);
+
+        // The DDL run refreshed the schema's level: the table is found again, its first rows
+        // read in a new sheet.
+        const QModelIndex enSuEsquema = fila(m, mostrarArbol(), otro);
+        abrir(panel()->arbol(), enSuEsquema);
+        const QModelIndex susTablas = fila(m, enSuEsquema, QStringLiteral("Tablas"));
+        abrir(panel()->arbol(), susTablas);
+        const QModelIndex otraVez = fila(m, susTablas, QStringLiteral("t"));
+        QVERIFY(otraVez.isValid());
+        const int hojas = formMenuPrincipal->hojas()->hojas().size();
+        panel()->primerasFilas(otraVez);
+        QCOMPARE(formMenuPrincipal->hojas()->hojas().size(), hojas + 1);
+        QCOMPARE(formMenuPrincipal->editorActual()->text(), QStringLiteral("SELECT * FROM %1 LIMIT 1000").arg(esperado));
+        QVERIFY(esperarLibre());
+        QCOMPARE(formMenuPrincipal->panel(1).contains(QLatin1String("Error")), false);
+    }
 };
 
 TARVENIX_TEST_MAIN(PruebaObjetos)

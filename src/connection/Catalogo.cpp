@@ -13,14 +13,14 @@ struct Lectura
 {
     Lectura() = default;
     Lectura(const QString &consulta) : sql(consulta) {}
-    Lectura(Session::CatalogList lista, const QString &deTabla = {}, const QString &deCatalogo = {})
-        : llamada(lista), tabla(deTabla), catalogo(deCatalogo)
+    Lectura(Session::CatalogList lista, const QString &deTabla = {}, const Catalogo::LugarOdbc &en = {})
+        : llamada(lista), tabla(deTabla), lugar(en)
     {
     }
     QString sql;
     Session::CatalogList llamada = Session::CatalogList::Tables;
     QString tabla;
-    QString catalogo; // ODBC: empty for the current one
+    Catalogo::LugarOdbc lugar;
 };
 
 // The kind of an object as the server's catalog names it.
@@ -50,7 +50,8 @@ void leer(const JobContext &contexto, const Lectura &lectura, const std::functio
     try {
         Session &sesion = contexto.openSession();
         if (lectura.sql.isEmpty())
-            sesion.listCatalog(lectura.llamada, filas, contexto.cancel(), lectura.tabla, lectura.catalogo);
+            sesion.listCatalog(lectura.llamada, filas, contexto.cancel(), lectura.tabla, lectura.lugar.catalogo,
+                               lectura.lugar.esquema);
         else
             sesion.execute(lectura.sql, &filas, contexto.cancel());
     } catch (const DbError &error) {
@@ -96,6 +97,27 @@ QString Catalogo::claveDe(const QString &esquema) const
     return esquema.toLower();
 }
 
+Catalogo::LugarOdbc Catalogo::lugarOdbc(const QString &esquema) const
+{
+    const auto l = m_lugaresOdbc.constFind(esquema.toLower());
+    if (l != m_lugaresOdbc.cend())
+        return *l;
+    return {claveDe(esquema).isEmpty() ? QString() : esquema, QString()};
+}
+
+QStringList Catalogo::calificacion(const QString &esquema) const
+{
+    if (m_familia != Familia::ODBC)
+        return claveDe(esquema).isEmpty() ? QStringList() : QStringList{esquema};
+    const LugarOdbc lugar = lugarOdbc(esquema);
+    QStringList partes;
+    for (const QString &p : {lugar.catalogo, lugar.esquema}) {
+        if (!p.isEmpty())
+            partes << p;
+    }
+    return partes;
+}
+
 bool Catalogo::puedeLeer() const
 {
     return m_origen->connected();
@@ -127,13 +149,15 @@ Catalogo::Estado Catalogo::pedirEsquemas(bool deNuevo)
     m_estadoEsquemas = Estado::Cargando;
     if (m_familia == Familia::ODBC) {
         // The data source's catalogs, its current one first; a driver without catalogs has
-        // only the data source itself ("").
+        // only the data source itself (""). Where the data source has schemas, the current
+        // catalog is its schemas instead, each a node of its own.
         leerNivel(
-            1,
+            2,
             [](const JobContext &contexto) -> Guardar {
                 auto nombres = std::make_shared<QStringList>();
                 auto aviso = std::make_shared<QString>();
-                const QString actual = contexto.openSession().currentCatalog();
+                auto lugares = std::make_shared<QHash<QString, LugarOdbc>>();
+                QString actual = contexto.openSession().currentCatalog();
                 leer(
                     contexto, Lectura(Session::CatalogList::Catalogs),
                     [&](SmallResult &r, qint64 fila) {
@@ -143,8 +167,27 @@ Catalogo::Estado Catalogo::pedirEsquemas(bool deNuevo)
                     },
                     aviso.get());
                 nombres->sort(Qt::CaseInsensitive);
-                nombres->prepend(actual);
-                return guardarEsquemas(nombres, aviso, actual);
+                QStringList esquemas;
+                leer(
+                    contexto, Lectura(Session::CatalogList::Schemas),
+                    [&](SmallResult &r, qint64 fila) {
+                        const QString nombre = r.text(fila, 1);
+                        if (!nombre.isEmpty() && !lugares->contains(nombre.toLower())) {
+                            esquemas.append(nombre);
+                            lugares->insert(nombre.toLower(), {QString(), nombre});
+                        }
+                    },
+                    aviso.get());
+                if (esquemas.isEmpty()) {
+                    nombres->prepend(actual);
+                } else {
+                    // No schema is the session's own here: every name goes qualified by its schema.
+                    esquemas.sort(Qt::CaseInsensitive);
+                    nombres->removeIf([&](const QString &n) { return lugares->contains(n.toLower()); });
+                    *nombres = esquemas + *nombres;
+                    actual.clear();
+                }
+                return guardarEsquemas(nombres, aviso, actual, lugares);
             },
             fallarEsquemas);
         return m_estadoEsquemas;
@@ -179,10 +222,11 @@ Catalogo::Estado Catalogo::pedirEsquemas(bool deNuevo)
 }
 
 Catalogo::Guardar Catalogo::guardarEsquemas(std::shared_ptr<QStringList> nombres, std::shared_ptr<QString> aviso,
-                                            const QString &actual)
+                                            const QString &actual, std::shared_ptr<QHash<QString, LugarOdbc>> lugares)
 {
-    return [nombres, aviso, actual](Catalogo &c) {
+    return [nombres, aviso, actual, lugares](Catalogo &c) {
         c.m_esquemaActual = actual;
+        c.m_lugaresOdbc = lugares ? std::move(*lugares) : QHash<QString, LugarOdbc>();
         c.m_esquemas = std::move(*nombres);
         c.m_avisoEsquemas = *aviso;
         c.m_estadoEsquemas = Estado::Listo;
@@ -220,7 +264,7 @@ Catalogo::Estado Catalogo::pedirObjetos(const QString &esquema, bool deNuevo)
                          .arg(s)}};
         break;
     case Familia::ODBC:
-        lecturas = {Lectura(Session::CatalogList::Tables, {}, clave.isEmpty() ? QString() : esquema)};
+        lecturas = {Lectura(Session::CatalogList::Tables, {}, lugarOdbc(esquema))};
         break;
     }
     const Familia familia = m_familia;
@@ -325,7 +369,7 @@ Catalogo::Estado Catalogo::pedirColumnas(const QString &esquema)
         break;
     case Familia::ODBC:
         lectura.llamada = Session::CatalogList::Columns;
-        lectura.catalogo = clave.isEmpty() ? QString() : esquema;
+        lectura.lugar = lugarOdbc(esquema);
         break;
     }
     const Familia familia = m_familia;
@@ -376,8 +420,9 @@ Catalogo::Estado Catalogo::pedirDetalle(const QString &esquema, const QString &t
     if ((nivel.estado != Estado::SinPedir && !(deNuevo && leido)) || !puedeLeer())
         return nivel.estado;
     nivel.estado = Estado::Cargando;
-    // ODBC names a catalog, not in SQL: empty for the current one.
-    const QString s = m_familia == Familia::ODBC ? (clave.isEmpty() ? QString() : esquema) : esquemaEnSQL(esquema);
+    // ODBC names a catalog and a schema, not in SQL.
+    const QString s = m_familia == Familia::ODBC ? QString() : esquemaEnSQL(esquema);
+    const LugarOdbc lugar = m_familia == Familia::ODBC ? lugarOdbc(esquema) : LugarOdbc();
     const Familia familia = m_familia;
     // A view has no foreign keys to ask the driver for (MariaDB's asks the server a heavy query).
     const auto &objetos = m_porEsquema[clave].listaObjetos;
@@ -386,9 +431,11 @@ Catalogo::Estado Catalogo::pedirDetalle(const QString &esquema, const QString &t
     });
     leerNivel(
         m_familia == Familia::ODBC && !vista ? 3 : 2,
-        [clave, claveTabla, s, tabla, familia, vista](const JobContext &contexto) -> Guardar {
+        [clave, claveTabla, s, lugar, tabla, familia, vista](const JobContext &contexto) -> Guardar {
             auto aviso = std::make_shared<QString>();
-            auto detalle = std::make_shared<Detalle>(leerDetalle(contexto, familia, s, tabla, aviso.get(), !vista));
+            auto detalle = std::make_shared<Detalle>(
+                familia == Familia::ODBC ? leerDetalleOdbc(contexto, lugar, tabla, aviso.get(), !vista)
+                                         : leerDetalle(contexto, familia, s, tabla, aviso.get()));
             return [clave, claveTabla, detalle, aviso](Catalogo &c) {
                 Esquema::Nivel &nivel = c.m_porEsquema[clave].detalles[claveTabla];
                 nivel.detalle = std::move(*detalle);
@@ -405,7 +452,7 @@ Catalogo::Estado Catalogo::pedirDetalle(const QString &esquema, const QString &t
 }
 
 Catalogo::Detalle Catalogo::leerDetalle(const JobContext &contexto, Familia familia, const QString &s, const QString &tabla,
-                                        QString *aviso, bool conClavesAjenas)
+                                        QString *aviso)
 {
     const QString t = literal(tabla, familia);
     QVector<Lectura> lecturas;
@@ -441,81 +488,88 @@ Catalogo::Detalle Catalogo::leerDetalle(const JobContext &contexto, Familia fami
                             "AND rc.POSITION = kc.POSITION "
                             "WHERE k.OWNER = %1 AND k.TABLE_NAME = %2 AND k.CONSTRAINT_TYPE = 'R' ORDER BY 1, 2, 7").arg(s, t)}};
         break;
-    case Familia::ODBC:
-        lecturas = {Lectura(Session::CatalogList::Columns, tabla, s), Lectura(Session::CatalogList::PrimaryKeys, tabla, s),
-                    Lectura(Session::CatalogList::ForeignKeys, tabla, s)};
+    case Familia::ODBC: // leerDetalleOdbc
         break;
     }
     Detalle detalle;
-    if (familia == Familia::ODBC) {
-        // SQLColumns: name 3, type 5, size 6, digits 8, nullable 10, default 12.
-        leer(
-            contexto, lecturas[0],
-            [&](SmallResult &r, qint64 f) {
-                detalle.columnas.push_back(
-                    {r.text(f, 3), tipoOdbc(r.text(f, 5), r.text(f, 6), r.text(f, 8)), r.text(f, 10) != QLatin1String("0"),
-                     r.text(f, 12), !r.isNull(f, 12)});
-            },
-            aviso);
-        // SQLPrimaryKeys: column 3, position 4, key's name 5.
-        Indice clavePrimaria{QStringLiteral("PRIMARY"), {}, true};
-        leer(
-            contexto, lecturas[1],
-            [&](SmallResult &r, qint64 f) {
-                if (!r.text(f, 5).isEmpty())
-                    clavePrimaria.nombre = r.text(f, 5);
-                const int posicion = r.text(f, 4).toInt();
-                clavePrimaria.columnas.resize(std::max<qsizetype>(clavePrimaria.columnas.size(), posicion));
-                if (posicion > 0)
-                    clavePrimaria.columnas[posicion - 1] = r.text(f, 3);
-            },
-            aviso);
-        if (!clavePrimaria.columnas.isEmpty()) {
-            detalle.clavePrimaria = clavePrimaria.nombre;
-            detalle.indices.push_back(clavePrimaria);
-        }
-        // SQLForeignKeys: the referred table's catalog, schema and name 0-2 and column 3;
-        // the column here 7, its place 8, the key's name 11. A key without a name is told
-        // apart by its referred table.
-        if (conClavesAjenas)
-            leer(
-            contexto, lecturas[2],
-            [&](SmallResult &r, qint64 f) {
-                const QString nombre = r.text(f, 11).isEmpty() ? r.text(f, 2) : r.text(f, 11);
-                const QString referida = (r.text(f, 0).isEmpty() ? QString() : r.text(f, 0) + u'.') + r.text(f, 2);
-                if (detalle.claves.empty() || detalle.claves.back().nombre != nombre || r.text(f, 8) == QLatin1String("1"))
-                    detalle.claves.push_back({nombre, {}, referida, {}});
-                detalle.claves.back().columnas.append(r.text(f, 7));
-                detalle.claves.back().columnasReferidas.append(r.text(f, 3));
-            },
-            aviso);
-    } else {
-        leer(
-            contexto, lecturas[0],
-            [&](SmallResult &r, qint64 f) {
-                detalle.columnas.push_back({r.text(f, 0), r.text(f, 1), r.text(f, 2) == QLatin1String("YES"),
-                                             r.text(f, 3).trimmed(), !r.isNull(f, 3)});
-            },
-            aviso);
-        leer(
-            contexto, lecturas[1],
-            [&](SmallResult &r, qint64 f) {
-                const QString nombre = r.text(f, 1);
-                if (r.text(f, 0) == QLatin1String("I")) {
-                    if (detalle.indices.empty() || detalle.indices.back().nombre != nombre)
-                        detalle.indices.push_back({nombre, {}, r.text(f, 3) == QLatin1String("0")});
-                    detalle.indices.back().columnas.append(r.text(f, 2));
-                } else {
-                    if (detalle.claves.empty() || detalle.claves.back().nombre != nombre)
-                        detalle.claves.push_back({nombre, {}, r.text(f, 4), {}});
-                    detalle.claves.back().columnas.append(r.text(f, 2));
-                    detalle.claves.back().columnasReferidas.append(r.text(f, 5));
-                }
-            },
-            aviso);
-        if (familia == Familia::MySQL)
-            detalle.clavePrimaria = QStringLiteral("PRIMARY");
+    leer(
+        contexto, lecturas[0],
+        [&](SmallResult &r, qint64 f) {
+            detalle.columnas.push_back({r.text(f, 0), r.text(f, 1), r.text(f, 2) == QLatin1String("YES"),
+                                         r.text(f, 3).trimmed(), !r.isNull(f, 3)});
+        },
+        aviso);
+    leer(
+        contexto, lecturas[1],
+        [&](SmallResult &r, qint64 f) {
+            const QString nombre = r.text(f, 1);
+            if (r.text(f, 0) == QLatin1String("I")) {
+                if (detalle.indices.empty() || detalle.indices.back().nombre != nombre)
+                    detalle.indices.push_back({nombre, {}, r.text(f, 3) == QLatin1String("0")});
+                detalle.indices.back().columnas.append(r.text(f, 2));
+            } else {
+                if (detalle.claves.empty() || detalle.claves.back().nombre != nombre)
+                    detalle.claves.push_back({nombre, {}, r.text(f, 4), {}});
+                detalle.claves.back().columnas.append(r.text(f, 2));
+                detalle.claves.back().columnasReferidas.append(r.text(f, 5));
+            }
+        },
+        aviso);
+    if (familia == Familia::MySQL)
+        detalle.clavePrimaria = QStringLiteral("PRIMARY");
+    return detalle;
+}
+
+Catalogo::Detalle Catalogo::leerDetalleOdbc(const JobContext &contexto, const LugarOdbc &lugar, const QString &tabla,
+                                            QString *aviso, bool conClavesAjenas)
+{
+    const Lectura lecturas[] = {Lectura(Session::CatalogList::Columns, tabla, lugar),
+                                Lectura(Session::CatalogList::PrimaryKeys, tabla, lugar),
+                                Lectura(Session::CatalogList::ForeignKeys, tabla, lugar)};
+    Detalle detalle;
+    // SQLColumns: name 3, type 5, size 6, digits 8, nullable 10, default 12.
+    leer(
+        contexto, lecturas[0],
+        [&](SmallResult &r, qint64 f) {
+            detalle.columnas.push_back(
+                {r.text(f, 3), tipoOdbc(r.text(f, 5), r.text(f, 6), r.text(f, 8)), r.text(f, 10) != QLatin1String("0"),
+                 r.text(f, 12), !r.isNull(f, 12)});
+        },
+        aviso);
+    // SQLPrimaryKeys: column 3, position 4, key's name 5.
+    Indice clavePrimaria{QStringLiteral("PRIMARY"), {}, true};
+    leer(
+        contexto, lecturas[1],
+        [&](SmallResult &r, qint64 f) {
+            if (!r.text(f, 5).isEmpty())
+                clavePrimaria.nombre = r.text(f, 5);
+            const int posicion = r.text(f, 4).toInt();
+            clavePrimaria.columnas.resize(std::max<qsizetype>(clavePrimaria.columnas.size(), posicion));
+            if (posicion > 0)
+                clavePrimaria.columnas[posicion - 1] = r.text(f, 3);
+        },
+        aviso);
+    if (!clavePrimaria.columnas.isEmpty()) {
+        detalle.clavePrimaria = clavePrimaria.nombre;
+        detalle.indices.push_back(clavePrimaria);
     }
+    // SQLForeignKeys: the referred table's catalog, schema and name 0-2 and column 3;
+    // the column here 7, its place 8, the key's name 11. A key without a name is told
+    // apart by its referred table, which goes by its schema where there is one.
+    if (!conClavesAjenas)
+        return detalle;
+    leer(
+        contexto, lecturas[2],
+        [&](SmallResult &r, qint64 f) {
+            const QString nombre = r.text(f, 11).isEmpty() ? r.text(f, 2) : r.text(f, 11);
+            const QString donde = r.text(f, 1).isEmpty() ? r.text(f, 0) : r.text(f, 1);
+            const QString referida = (donde.isEmpty() ? QString() : donde + u'.') + r.text(f, 2);
+            if (detalle.claves.empty() || detalle.claves.back().nombre != nombre || r.text(f, 8) == QLatin1String("1"))
+                detalle.claves.push_back({nombre, {}, referida, {}});
+            detalle.claves.back().columnas.append(r.text(f, 7));
+            detalle.claves.back().columnasReferidas.append(r.text(f, 3));
+        },
+        aviso);
     return detalle;
 }
 
@@ -674,6 +728,7 @@ void Catalogo::olvidar()
     m_esquemaActual.clear();
     m_esquemas.clear();
     m_porEsquema.clear();
+    m_lugaresOdbc.clear();
     m_listas.clear();
     emit olvidado();
     emit llegado();

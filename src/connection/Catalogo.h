@@ -135,17 +135,32 @@ public:
     // Everything read is dropped; what is on its way is dropped when it arrives.
     void olvidar();
 
+    // Where an ODBC level reads: the driver's catalog and schema, empty for the current
+    // catalog and for every schema.
+    struct LugarOdbc
+    {
+        QString catalogo;
+        QString esquema;
+    };
+    LugarOdbc lugarOdbc(const QString &esquema) const;
+    // The names that qualify an object of esquema in a statement, outermost first: none
+    // for the session's own schema; through ODBC, the catalog unless it is the current one,
+    // then the schema.
+    QStringList calificacion(const QString &esquema) const;
+
     // A text as a literal of the family's SQL, whatever it holds.
     static QString literal(const QString &texto, Familia familia);
     // The SQL that stands for the schema: the current one, or the name as a literal.
     QString esquemaEnSQL(const QString &esquema) const;
     // The current schema's name, once the schemas were read.
     const QString &esquemaActual() const { return m_esquemaActual; }
-    // Reads a table's detail on the worker (two catalog queries, or three ODBC catalog
-    // calls); a part the server refuses is left out and its message put in aviso. esquema
-    // is esquemaEnSQL's, or for ODBC the catalog's name (empty: the current one).
+    // Reads a table's detail on the worker (two catalog queries); a part the server refuses
+    // is left out and its message put in aviso. esquema is esquemaEnSQL's.
     static Detalle leerDetalle(const JobContext &contexto, Familia familia, const QString &esquema, const QString &tabla,
-                               QString *aviso, bool conClavesAjenas = true);
+                               QString *aviso);
+    // The same through ODBC's catalog calls (three, two without the foreign keys).
+    static Detalle leerDetalleOdbc(const JobContext &contexto, const LugarOdbc &lugar, const QString &tabla, QString *aviso,
+                                   bool conClavesAjenas = true);
     // A column's type from what SQLColumns says of it.
     static QString tipoOdbc(const QString &nombre, const QString &tamano, const QString &decimales);
 
@@ -185,7 +200,8 @@ private:
     // meanwhile. A reading that fails ends the level with alFallar.
     void leerNivel(int consultas, std::function<Guardar(const JobContext &)> leerEnElTrabajador, Fallar alFallar);
     // What the schemas' reading keeps, or how it failed.
-    static Guardar guardarEsquemas(std::shared_ptr<QStringList> nombres, std::shared_ptr<QString> aviso, const QString &actual);
+    static Guardar guardarEsquemas(std::shared_ptr<QStringList> nombres, std::shared_ptr<QString> aviso, const QString &actual,
+                                   std::shared_ptr<QHash<QString, LugarOdbc>> lugares = {});
     static void fallarEsquemas(Catalogo &c, const QString &mensaje);
 
     Connection *m_conexion; // where it reads
@@ -198,5 +214,6 @@ private:
     QString m_esquemaActual;
     QString m_avisoEsquemas;
     QHash<QString, Esquema> m_porEsquema; // by the schema's name in lower case
+    QHash<QString, LugarOdbc> m_lugaresOdbc; // the ODBC schemas' nodes, by their name in lower case
     QHash<QString, QStringList> m_listas;
 };

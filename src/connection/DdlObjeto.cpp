@@ -162,14 +162,14 @@ Texto ddlOracle(const JobContext &contexto, Tipo tipo, const QString &owner, con
     }
 }
 
-Texto ddlOdbc(const JobContext &contexto, Tipo tipo, const QString &catalogo, const QString &nombre,
+Texto ddlOdbc(const JobContext &contexto, Tipo tipo, const Catalogo::LugarOdbc &lugar, const QString &nombre,
               const QString &nombreCompleto, const NombresSQL::Dialecto &dialecto)
 {
     if (tipo != Tipo::Tabla)
         throw DbError(QStringLiteral("El origen de datos ODBC no da el texto de %1: solo el de las tablas se puede "
                                      "reconstruir.").arg(nombreCompleto));
     QString aviso;
-    Catalogo::Detalle detalle = Catalogo::leerDetalle(contexto, Familia::ODBC, catalogo, nombre, &aviso);
+    Catalogo::Detalle detalle = Catalogo::leerDetalleOdbc(contexto, lugar, nombre, &aviso);
     if (!aviso.isEmpty())
         throw DbError(aviso);
     if (detalle.columnas.empty())
@@ -202,10 +202,17 @@ NombresSQL::Dialecto dialecto(const Catalogo &catalogo)
     return d;
 }
 
+QString nombreCompleto(const QStringList &calificacion, const QString &nombre, const NombresSQL::Dialecto &dialecto)
+{
+    QString completo;
+    for (const QString &parte : calificacion)
+        completo += NombresSQL::nombre(parte, dialecto) + u'.';
+    return completo + NombresSQL::nombre(nombre, dialecto);
+}
+
 QString nombreCompleto(const QString &esquema, const QString &nombre, const NombresSQL::Dialecto &dialecto)
 {
-    const QString solo = NombresSQL::nombre(nombre, dialecto);
-    return esquema.isEmpty() ? solo : NombresSQL::nombre(esquema, dialecto) + u'.' + solo;
+    return nombreCompleto(esquema.isEmpty() ? QStringList() : QStringList{esquema}, nombre, dialecto);
 }
 
 QString primerasFilas(const QString &nombreCompleto, const NombresSQL::Dialecto &dialecto, int filas)
@@ -262,20 +269,16 @@ QString crearTabla(const QString &nombreCompleto, const Catalogo::Detalle &detal
     return texto;
 }
 
-// The schema as a statement names it: nothing for the session's own.
-static QString propio(const Catalogo &catalogo, const QString &esquema)
-{
-    return esquema.compare(catalogo.esquemaActual(), Qt::CaseInsensitive) == 0 ? QString() : esquema;
-}
-
-void leer(Catalogo &catalogo, const QString &esquemaDado, const Catalogo::Objeto &objeto, Listo listo, Fallo fallo)
+void leer(Catalogo &catalogo, const QString &esquema, const Catalogo::Objeto &objeto, Listo listo, Fallo fallo)
 {
     const Familia familia = catalogo.familia();
-    const QString esquema = familia == Familia::ODBC ? propio(catalogo, esquemaDado) : esquemaDado;
     const NombresSQL::Dialecto d = dialecto(catalogo);
     const QString nombre = objeto.nombre;
-    const QString completo = nombreCompleto(esquema, nombre, d);
+    // The server's own DDL names the schema even when it is the session's.
+    const QString completo = familia == Familia::ODBC ? nombreCompleto(catalogo.calificacion(esquema), nombre, d)
+                                                      : nombreCompleto(esquema, nombre, d);
     const QString owner = catalogo.esquemaEnSQL(esquema);
+    const Catalogo::LugarOdbc lugar = catalogo.lugarOdbc(esquema);
     const Tipo tipo = objeto.tipo;
     catalogo.lectura()->runQuietly(
         [=](const JobContext &contexto) {
@@ -283,7 +286,7 @@ void leer(Catalogo &catalogo, const QString &esquemaDado, const Catalogo::Objeto
             switch (familia) {
             case Familia::MySQL: texto = {ddlMySQL(contexto, tipo, completo), false}; break;
             case Familia::Oracle: texto = ddlOracle(contexto, tipo, owner, nombre, completo, d); break;
-            case Familia::ODBC: texto = ddlOdbc(contexto, tipo, esquema, nombre, completo, d); break;
+            case Familia::ODBC: texto = ddlOdbc(contexto, tipo, lugar, nombre, completo, d); break;
             }
             contexto.reply([listo, texto] { listo(texto); });
         },
@@ -292,7 +295,7 @@ void leer(Catalogo &catalogo, const QString &esquemaDado, const Catalogo::Objeto
 
 void contarFilas(Catalogo &catalogo, const QString &esquema, const QString &tabla, Contado listo, Fallo fallo)
 {
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + nombreCompleto(propio(catalogo, esquema), tabla, dialecto(catalogo));
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + nombreCompleto(catalogo.calificacion(esquema), tabla, dialecto(catalogo));
     catalogo.lectura()->runQuietly(
         [sql, listo](const JobContext &contexto) {
             Filas filas(contexto, sql);

@@ -19,8 +19,10 @@ struct Texto
 
 NombresSQL::Dialecto dialecto(const Catalogo &catalogo);
 // The object's name as it goes into a statement: "schema.name" with each part quoted
-// when it must be; the current schema's objects go without it.
+// when it must be; without a schema, the name alone.
 QString nombreCompleto(const QString &esquema, const QString &nombre, const NombresSQL::Dialecto &dialecto);
+// The same after every part of calificacion (Catalogo::calificacion's).
+QString nombreCompleto(const QStringList &calificacion, const QString &nombre, const NombresSQL::Dialecto &dialecto);
 // The statement that reads the first rows of a table or view, in the server's dialect
 // (an ODBC source of the Oracle kind too).
 QString primerasFilas(const QString &nombreCompleto, const NombresSQL::Dialecto &dialecto, int filas);

@@ -746,8 +746,7 @@ QString ModeloObjetos::nombreParaSQL(const QModelIndex &indice) const
         if (!o)
             return {};
         // The current schema's objects go by their name alone.
-        const QString e = p->esquema.compare(m_catalogo->esquemaActual(), Qt::CaseInsensitive) == 0 ? QString() : p->esquema;
-        return DdlObjeto::nombreCompleto(e, o->nombre, dialecto);
+        return DdlObjeto::nombreCompleto(m_catalogo->calificacion(p->esquema), o->nombre, dialecto);
     }
     case Clase::Elemento:
         return NombresSQL::nombre(p->nombres.value(indice.row()), dialecto);

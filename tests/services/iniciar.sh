@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts what the tests talk to and writes their addresses to $1 (a file to source):
 # a MariaDB server, a second one that speaks TLS with a certificate of the tests' own
-# CA, an sshd on a loopback port, ODBC data sources for MariaDB and SQLite, and an
+# CA, a PostgreSQL server, an sshd on a loopback port, ODBC data sources for MariaDB,
+# PostgreSQL and SQLite, and an
 # unlocked credential store on the current D-Bus session. What it starts is noted by process
 # id, so parar.sh stops exactly that and nothing else.
 set -euo pipefail
@@ -50,6 +51,13 @@ preparar_servidor "$dir/mariadb-tls/mysqld.sock" 127.0.0.% \
   "CREATE USER IF NOT EXISTS 'tarvenix_cert'@'127.0.0.%' IDENTIFIED BY 'clave-pruebas' REQUIRE SUBJECT '/CN=tarvenix';
 GRANT SELECT ON tarvenix_test.* TO 'tarvenix_cert'@'127.0.0.%';"
 
+# PostgreSQL, whose ODBC driver has schemas inside its catalog. Under root its server runs
+# as postgres, which cannot enter a folder only root may: its files go under /tmp.
+if [ -f "$dir/postgresql.dir" ]; then "$raiz/scripts/postgresql-temporal.sh" parar "$(cat "$dir/postgresql.dir")"; fi
+dir_pg=$(mktemp -d -u /tmp/tarvenix-pg-pruebas.XXXXXX)
+echo "$dir_pg" > "$dir/postgresql.dir"
+eval "$("$raiz/scripts/postgresql-temporal.sh" iniciar "$dir_pg")"
+
 # sshd for the tunnel tests, and the client configuration that reaches it.
 "$raiz/tests/services/ssh-pruebas.sh" start "$dir/ssh" "$puerto_ssh"
 
@@ -76,6 +84,10 @@ Driver=$(controlador "MariaDB Unicode")
 [SQLite3]
 Description=SQLite3 ODBC Driver
 Driver=$(controlador SQLite3)
+
+[PostgreSQL Unicode]
+Description=PostgreSQL ODBC driver (Unicode)
+Driver=$(controlador "PostgreSQL Unicode")
 EOF2
 sqlite3 "$dir/odbc/pruebas.sqlite" 'PRAGMA user_version = 1;'
 cat > "$dir/odbc/odbc.ini" <<EOF2
@@ -96,6 +108,13 @@ PORT=$puerto_proxy
 DATABASE=tarvenix_test
 UID=tarvenix
 PWD=clave-pruebas
+
+[TarvenixPostgreSQL]
+Driver=PostgreSQL Unicode
+Description=PostgreSQL de pruebas
+Servername=127.0.0.1
+Port=$TARVENIX_PG_PUERTO
+Database=tarvenix_test
 
 [TarvenixSQLite]
 Driver=SQLite3
@@ -133,6 +152,8 @@ export ODBCSYSINI=$dir/odbc
 export ODBCINI=$dir/odbc/usuario.odbc.ini
 export TARVENIX_ODBC_MARIADB=TarvenixMariaDB
 export TARVENIX_ODBC_SQLITE=TarvenixSQLite
+export TARVENIX_ODBC_PG=TarvenixPostgreSQL
+export TARVENIX_PG_PUERTO=$TARVENIX_PG_PUERTO
 export HOME=$dir/home
 export XDG_RUNTIME_DIR=$dir/runtime
 export TARVENIX_LLAVERO=1

@@ -6,6 +6,10 @@ dir=${TARVENIX_SERVICIOS:-$raiz/build/servicios}
 "$raiz/scripts/mariadb-temporal.sh" stop "$dir/mariadb"
 "$raiz/scripts/mariadb-temporal.sh" stop "$dir/mariadb-tls"
 "$raiz/tests/services/ssh-pruebas.sh" stop "$dir/ssh"
+if [ -f "$dir/postgresql.dir" ]; then
+  "$raiz/scripts/postgresql-temporal.sh" parar "$(cat "$dir/postgresql.dir")"
+  rm -f "$dir/postgresql.dir"
+fi
 if [ -f "$dir/proxy.pid" ]; then
   pid=$(cat "$dir/proxy.pid")
   if grep -q proxy_fallos "/proc/$pid/cmdline" 2>/dev/null; then

@@ -118,13 +118,14 @@ public:
 
     // Lists what a catalog holds through the client library's own catalog calls,
     // streaming it into the sink: the catalogs (the columns of SQLTables for every
-    // catalog), tables and views (SQLTables), columns (SQLColumns), a table's primary key
-    // (SQLPrimaryKeys) or its foreign keys (SQLForeignKeys). A table given narrows columns
-    // and keys to that table; no catalog is the current one. False for kinds without such
-    // calls, whose catalog is read with SQL.
-    enum class CatalogList { Catalogs, Tables, Columns, PrimaryKeys, ForeignKeys };
+    // catalog), the current catalog's schemas (SQLTables for every schema; nothing when
+    // the data source has no schemas), tables and views (SQLTables), columns (SQLColumns),
+    // a table's primary key (SQLPrimaryKeys) or its foreign keys (SQLForeignKeys). A table
+    // given narrows columns and keys to that table; no catalog is the current one, no
+    // schema every schema. False for kinds without such calls, whose catalog is read with SQL.
+    enum class CatalogList { Catalogs, Schemas, Tables, Columns, PrimaryKeys, ForeignKeys };
     virtual bool listCatalog(CatalogList, ResultSink &, const CancelFlag &, const QString & /*table*/ = {},
-                             const QString & /*catalog*/ = {})
+                             const QString & /*catalog*/ = {}, const QString & /*schema*/ = {})
     {
         return false;
     }

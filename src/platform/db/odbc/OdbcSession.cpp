@@ -395,6 +395,13 @@ void OdbcSession::releaseStatement(void *stmt)
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+bool OdbcSession::hasSchemas()
+{
+    // Drivers that name no schemas in statements (MariaDB's, SQLite's) have none to list.
+    SQLUINTEGER usage = 0;
+    return m_dbc && SQL_SUCCEEDED(SQLGetInfoW(m_dbc, SQL_SCHEMA_USAGE, &usage, sizeof usage, nullptr)) && usage != 0;
+}
+
 QString OdbcSession::currentCatalog()
 {
     if (!m_dbc)
@@ -407,8 +414,11 @@ QString OdbcSession::currentCatalog()
 }
 
 bool OdbcSession::listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel, const QString &table,
-                              const QString &catalogGiven)
+                              const QString &catalogGiven, const QString &schema)
 {
+    // Nothing to list: the sink gets no result.
+    if (what == CatalogList::Schemas && !hasSchemas())
+        return true;
     SQLHSTMT stmt = newStatement();
     const auto release = qScopeGuard([this, stmt] { releaseStatement(stmt); });
     m_lastUse = std::chrono::steady_clock::now();
@@ -438,26 +448,33 @@ bool OdbcSession::listCatalog(CatalogList what, ResultSink &sink, const CancelFl
     std::vector<SQLWCHAR> all = wideBuffer(QStringLiteral("%"));
     std::vector<SQLWCHAR> none = wideBuffer(QString());
     std::vector<SQLWCHAR> types = wideBuffer(QStringLiteral("TABLE,VIEW"));
+    // No schema: every schema (a null argument), never the driver's notion of a default one.
+    std::vector<SQLWCHAR> schemaArg = wideBuffer(what == CatalogList::Tables || what == CatalogList::Columns ? pattern(schema) : schema);
+    SQLWCHAR *sch = schema.isEmpty() ? nullptr : schemaArg.data();
+    const SQLSMALLINT schLength = schema.isEmpty() ? 0 : SQL_NTS;
     std::vector<SQLWCHAR> name = wideBuffer(table);
     std::vector<SQLWCHAR> namePattern = wideBuffer(table.isEmpty() ? QStringLiteral("%") : pattern(table));
-    // A null schema: the data source's current one.
     SQLRETURN rc = SQL_ERROR;
     switch (what) {
     case CatalogList::Catalogs:
         // Every catalog: SQL_ALL_CATALOGS with empty schema, table and type.
         rc = SQLTablesW(stmt, all.data(), SQL_NTS, none.data(), 0, none.data(), 0, none.data(), 0);
         break;
+    case CatalogList::Schemas:
+        // Every schema: SQL_ALL_SCHEMAS with empty catalog, table and type.
+        rc = SQLTablesW(stmt, none.data(), 0, all.data(), SQL_NTS, none.data(), 0, none.data(), 0);
+        break;
     case CatalogList::ForeignKeys:
-        rc = SQLForeignKeysW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, cat, catLength, nullptr, 0, name.data(), SQL_NTS);
+        rc = SQLForeignKeysW(stmt, nullptr, 0, nullptr, 0, nullptr, 0, cat, catLength, sch, schLength, name.data(), SQL_NTS);
         break;
     case CatalogList::Tables:
-        rc = SQLTablesW(stmt, cat, catLength, nullptr, 0, all.data(), SQL_NTS, types.data(), SQL_NTS);
+        rc = SQLTablesW(stmt, cat, catLength, sch, schLength, all.data(), SQL_NTS, types.data(), SQL_NTS);
         break;
     case CatalogList::Columns:
-        rc = SQLColumnsW(stmt, cat, catLength, nullptr, 0, namePattern.data(), SQL_NTS, all.data(), SQL_NTS);
+        rc = SQLColumnsW(stmt, cat, catLength, sch, schLength, namePattern.data(), SQL_NTS, all.data(), SQL_NTS);
         break;
     case CatalogList::PrimaryKeys:
-        rc = SQLPrimaryKeysW(stmt, cat, catLength, nullptr, 0, name.data(), SQL_NTS);
+        rc = SQLPrimaryKeysW(stmt, cat, catLength, sch, schLength, name.data(), SQL_NTS);
         break;
     }
     if (!SQL_SUCCEEDED(rc))

@@ -27,8 +27,10 @@ public:
     bool alive() override;
     qint64 execute(const QString &sql, ResultSink *sink, const CancelFlag &cancel) override;
     bool listCatalog(CatalogList what, ResultSink &sink, const CancelFlag &cancel, const QString &table = {},
-                     const QString &catalog = {}) override;
+                     const QString &catalog = {}, const QString &schema = {}) override;
     QString currentCatalog() override;
+    // Whether the data source names schemas in statements.
+    bool hasSchemas();
     bool cancel() override;
     bool kill() override;
     // Values bound to "?", auto-commit off between beginTransaction() and its end.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A throwaway PostgreSQL on a loopback port for the ODBC benchmark, with the test
+# A throwaway PostgreSQL on a loopback port, for the ODBC tests and benchmark, with the test
 # services' login (tarvenix / clave-pruebas) and database tarvenix_test.
-#   bench/postgresql.sh iniciar DIR   prints the variables to source
-#   bench/postgresql.sh parar DIR
+#   scripts/postgresql-temporal.sh iniciar DIR   prints the variables to source
+#   scripts/postgresql-temporal.sh parar DIR
 # DIR must be new and outside any directory only its owner can enter: under root the
 # server runs as the postgres user, which refuses to run as root.
 set -euo pipefail
@@ -32,7 +32,7 @@ parar)
   rm -rf "$dir"
   ;;
 *)
-  echo "uso: postgresql.sh iniciar|parar DIR" >&2
+  echo "uso: postgresql-temporal.sh iniciar|parar DIR" >&2
   exit 2
   ;;
 esac
