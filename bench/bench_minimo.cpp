@@ -1,6 +1,8 @@
 // The floors the program is measured against: the least a client can do with the same
 // libraries, with no grid, no store and no threads.
 //   bench_minimo filas SQL               MariaDB C API, mysql_use_result, rows read and dropped
+//   bench_minimo guardar SQL             the same, every value kept: a length byte or two and
+//                                        its bytes, one after another in 2 MB arenas
 //   bench_minimo odbc DSN SQL            ODBC, every column bound as text, SQLFetch row by row
 //   bench_minimo sentencias FICHERO      each line of FICHERO sent as one statement, autocommit
 //   bench_minimo xlsx SQL FICHERO.xlsx   the rows written by libxlsxwriter alone
@@ -16,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,8 +68,26 @@ MYSQL_RES *abrirResultado(MYSQL *m, const char *sql)
     return r;
 }
 
-int filas(const char *sql)
+int filas(const char *sql, bool guardar)
 {
+    // Where the values are kept: what holding a result costs at the least.
+    constexpr size_t kArena = 2 * 1024 * 1024;
+    std::vector<std::unique_ptr<char[]>> arenas;
+    char *sitio = nullptr;
+    size_t libre = 0;
+    const auto guardarValor = [&](const char *valor, size_t largo) {
+        const size_t hace = largo + 2;
+        if (hace > libre) {
+            libre = std::max(kArena, hace);
+            arenas.push_back(std::make_unique_for_overwrite<char[]>(libre));
+            sitio = arenas.back().get();
+        }
+        sitio[0] = char(largo & 0x7F);
+        sitio[1] = char(largo >> 7);
+        std::memcpy(sitio + 2, valor, largo);
+        sitio += hace;
+        libre -= hace;
+    };
     MYSQL *m = conectar();
     const auto inicio = Reloj::now();
     MYSQL_RES *r = abrirResultado(m, sql);
@@ -75,8 +97,11 @@ int filas(const char *sql)
     double primeras = -1;
     while (MYSQL_ROW fila = mysql_fetch_row(r)) {
         const unsigned long *largos = mysql_fetch_lengths(r);
-        for (unsigned c = 0; c < columnas; ++c)
+        for (unsigned c = 0; c < columnas; ++c) {
             bytes += fila[c] ? (long long)largos[c] : 0;
+            if (guardar)
+                guardarValor(fila[c] ? fila[c] : "", fila[c] ? largos[c] : 0);
+        }
         if (n++ == 0)
             primeras = ms(inicio);
     }
@@ -218,14 +243,14 @@ int xlsx(const char *sql, const char *fichero)
 int main(int argc, char **argv)
 {
     const std::string modo = argc > 1 ? argv[1] : "";
-    if (modo == "filas" && argc == 3)
-        return filas(argv[2]);
+    if ((modo == "filas" || modo == "guardar") && argc == 3)
+        return filas(argv[2], modo == "guardar");
     if (modo == "odbc" && argc == 4)
         return odbc(argv[2], argv[3]);
     if (modo == "sentencias" && argc == 3)
         return sentencias(argv[2]);
     if (modo == "xlsx" && argc == 4)
         return xlsx(argv[2], argv[3]);
-    std::fprintf(stderr, "uso: bench_minimo filas SQL | odbc DSN SQL | sentencias FICHERO | xlsx SQL FICHERO.xlsx\n");
+    std::fprintf(stderr, "uso: bench_minimo filas SQL | guardar SQL | odbc DSN SQL | sentencias FICHERO | xlsx SQL FICHERO.xlsx\n");
     return 2;
 }

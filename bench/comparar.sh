@@ -87,6 +87,7 @@ for tabla in bench_filas bench_repetidas; do
   rm -f "$tmp"/rejilla_*
   alternar rejilla_programa "$(orden "$bin/bench_rejilla" "$consulta")" \
            rejilla_minimo "$(orden "$bin/bench_minimo" filas "$consulta")" \
+           rejilla_guarda "$(orden "$bin/bench_minimo" guardar "$consulta")" \
            rejilla_rapido "$(orden "${cliente[@]}" --quick -B -e "$consulta") > /dev/null" \
            rejilla_todo "$(orden "${cliente[@]}" -B -e "$consulta") > /dev/null"
   bruto_kb=$(( $(primero "$(campo rejilla_minimo bytes)") / 1024 ))
@@ -102,8 +103,10 @@ for tabla in bench_filas bench_repetidas; do
     "$(razon "$(segundos rejilla_programa)" "$(segundos rejilla_minimo)")" \
     "$(razon "$(segundos rejilla_programa)" "$(segundos rejilla_rapido)")"
   fila "CPU del cliente mínimo (usuario + sistema)" "$(cpu rejilla_minimo)" s
+  fila "CPU del cliente mínimo que guarda cada valor en memoria" "$(cpu rejilla_guarda)" s
   fila "CPU del programa (usuario + sistema)" "$(cpu rejilla_programa)" s
   printf '  CPU: programa/límite %s (objetivo: <= 1.3; cuenta el arranque de cada proceso)\n' "$(razon "$(cpu rejilla_programa)" "$(cpu rejilla_minimo)")"
+  printf '  CPU: programa/mínimo que guarda %s (el mismo trabajo: leer y guardar las filas)\n' "$(razon "$(cpu rejilla_programa)" "$(cpu rejilla_guarda)")"
   fila "memoria que añade el resultado al programa" "$(kb_a_mb "$prog_kb")" MB
   fila "mariadb -B > /dev/null (guarda todo el resultado), pico" "$(kb_a_mb "$(memoria_kb rejilla_todo)")" MB
   printf '  memoria: programa/datos en bruto %s (objetivo: <= 1.2); programa/mariadb -B %s\n' \

@@ -76,6 +76,21 @@ private slots:
             << 4 << qint64(300000) << Valores([](qint64 f, int c) {
                    return c == 3 && f % 11 == 0 ? Valor() : Valor(QByteArray::number(f * 31 + c));
                });
+        // A row that no longer fits moves to a new arena whole, the values it repeated too.
+        QTest::newRow("igual que la de encima al cambiar de bloque")
+            << 3 << qint64(30000) << Valores([](qint64 f, int c) {
+                   if (c == 0)
+                       return Valor("siempre igual");
+                   if (c == 1)
+                       return Valor(QByteArray::number(f / 3));
+                   return Valor(QByteArray(200 + int(f % 50), char('a' + f % 26)));
+               });
+        QTest::newRow("un valor enorme tras valores repetidos")
+            << 3 << qint64(40) << Valores([](qint64 f, int c) {
+                   if (c == 1)
+                       return f == 20 ? Valor(QByteArray(3 * 1024 * 1024, 'E')) : Valor("y");
+                   return Valor(c == 0 ? "x" : "z");
+               });
         // A value larger than an arena gets an arena of its own size.
         QTest::newRow("valores mayores que un bloque")
             << 2 << qint64(3) << Valores([](qint64 f, int c) {

@@ -31,6 +31,10 @@ public:
 
     void rowsAdded() override
     {
+        // The clock is read every few rows: a row costs less than reading it.
+        if (m_announced > 0 && ++m_sinceClock < kRowsPerClock)
+            return;
+        m_sinceClock = 0;
         if (m_announced > 0 && coarseMilliseconds() - m_flushedAt < kIntervalMs)
             return;
         flush();
@@ -53,12 +57,14 @@ public:
 
 private:
     static constexpr qint64 kIntervalMs = 100;
+    static constexpr int kRowsPerClock = 16;
     const JobContext &m_context;
     std::function<void(const QVector<Field> &, qint64, std::shared_ptr<RowStore>)> m_onBegin;
     std::function<void(qint64)> m_onRows;
     std::shared_ptr<RowStore> m_store;
     qint64 m_flushedAt = 0;
     qint64 m_announced = 0;
+    int m_sinceClock = 0;
 };
 
 } // namespace

@@ -129,18 +129,6 @@ RowStore::RowStore(int columns) : m_columns(std::max(columns, 1))
 
 RowStore::~RowStore() = default;
 
-void RowStore::addCell(const char *data, qsizetype length)
-{
-    const qsizetype offset = qsizetype(m_rowBytes.size());
-    m_rowBytes.insert(m_rowBytes.end(), data, data + length);
-    m_row.push_back({offset, length});
-}
-
-void RowStore::addNull()
-{
-    m_row.push_back({0, -1});
-}
-
 RowStore::Block *RowStore::newBlock(qsizetype rowBytes)
 {
     // A small first arena for small results; then arenas of 2 MB.
@@ -155,75 +143,116 @@ RowStore::Block *RowStore::newBlock(qsizetype rowBytes)
     return block;
 }
 
+void RowStore::beginRow()
+{
+    if (!m_current)
+        m_current = newBlock(0);
+    Block *block = m_current;
+    m_inRow = true;
+    m_whole = block->rows % kGroup == 0;
+    m_end = block->used;
+    // A group's first row also takes the group's entry at the arena's end.
+    m_limit = block->capacity - 4 * ((block->rows + kGroup - 1) / kGroup) - (m_whole ? 4 : 0);
+    m_row.clear();
+}
+
+void RowStore::put(const char *data, qsizetype length)
+{
+    if (!m_inRow)
+        beginRow();
+    const size_t c = m_row.size();
+    if (c >= size_t(m_columns))
+        return;
+    bool same = false;
+    if (!m_whole) {
+        const Value &above = m_above[c];
+        // The last and first bytes tell most different values apart without a call.
+        same = length == above.length
+               && (length <= 0
+                   || (data[length - 1] == above.data[length - 1] && *data == *above.data
+                       && std::memcmp(data, above.data, size_t(length)) == 0));
+        if (same) {
+            if (m_end + 1 > m_limit) {
+                moveRow(1 + varintSize(quint64(length) + 2) + length);
+                put(data, length);
+                return;
+            }
+            m_current->prepare(m_end + 1);
+            m_current->data[m_end++] = char(kSame);
+            m_row.push_back(above);
+            return;
+        }
+    }
+    const qsizetype bytes = length < 0 ? 1 : varintSize(quint64(length) + 2) + length;
+    if (m_end + bytes > m_limit)
+        moveRow(bytes);
+    Block *block = m_current;
+    block->prepare(m_end + bytes);
+    char *p = block->data + m_end;
+    if (length < 0) {
+        *p = char(kNull);
+        m_row.push_back({nullptr, -1});
+    } else {
+        p = writeVarint(p, quint64(length) + 2);
+        if (length > 0)
+            std::memcpy(p, data, size_t(length));
+        m_row.push_back({p, length});
+    }
+    m_end += bytes;
+}
+
+void RowStore::moveRow(qsizetype more)
+{
+    qsizetype bytes = more + 4;
+    for (const Value &v : m_row)
+        bytes += v.length < 0 ? 1 : varintSize(quint64(v.length) + 2) + v.length;
+    Block *block = m_current = newBlock(bytes);
+    m_whole = true;
+    m_end = 0;
+    m_limit = block->capacity - 4;
+    block->prepare(bytes);
+    // The values written so far (or those above they repeat) stay where they are: the old
+    // arena lives as long as the store.
+    for (Value &v : m_row) {
+        char *p = block->data + m_end;
+        if (v.length < 0) {
+            *p = char(kNull);
+            m_end += 1;
+            continue;
+        }
+        char *const start = p;
+        p = writeVarint(p, quint64(v.length) + 2);
+        if (v.length > 0)
+            std::memcpy(p, v.data, size_t(v.length));
+        v.data = p;
+        m_end += (p - start) + v.length;
+    }
+}
+
+void RowStore::addCell(const char *data, qsizetype length)
+{
+    put(data, length);
+}
+
+void RowStore::addNull()
+{
+    put(nullptr, -1);
+}
+
 void RowStore::endRow()
 {
-    while (int(m_row.size()) < m_columns)
-        addNull();
-    // A row whose group started in this arena may point to the row above: which cells
-    // are the same as above is found once, before the row's size is known.
+    if (!m_inRow)
+        beginRow();
+    while (m_row.size() < size_t(m_columns))
+        put(nullptr, -1);
     Block *block = m_current;
-    bool groupStart = !block || block->rows % kGroup == 0;
-    m_same.assign(size_t(m_columns), false);
-    if (!groupStart) {
-        for (int c = 0; c < m_columns; ++c) {
-            const Pending &cell = m_row[size_t(c)];
-            const Pending &above = m_above[size_t(c)];
-            if (cell.length != above.length)
-                continue;
-            const char *mine = m_rowBytes.data() + cell.offset;
-            const char *theirs = block->data + above.offset;
-            // The first byte tells most different values apart without a call.
-            m_same[size_t(c)] = cell.length <= 0 || (*mine == *theirs && std::memcmp(mine, theirs, size_t(cell.length)) == 0);
-        }
-    }
-    const auto size = [&](bool whole) {
-        qsizetype bytes = whole ? 4 : 0;
-        for (int c = 0; c < m_columns; ++c) {
-            const Pending &cell = m_row[size_t(c)];
-            if (!whole && m_same[size_t(c)])
-                bytes += 1;
-            else
-                bytes += cell.length < 0 ? 1 : varintSize(quint64(cell.length) + 2) + cell.length;
-        }
-        return bytes;
-    };
-    qsizetype bytes = size(groupStart);
-    if (!block || bytes > block->room()) {
-        groupStart = true;
-        bytes = size(true);
-        if (!block || bytes > block->room())
-            block = m_current = newBlock(bytes);
-    }
-
-    const qint64 index = block->rows;
-    if (groupStart)
-        block->setGroupStart(index / kGroup, quint32(block->used));
-    block->prepare(block->used + bytes);
-    char *p = block->data + block->used;
-    m_above.resize(size_t(m_columns));
-    for (int c = 0; c < m_columns; ++c) {
-        const Pending &cell = m_row[size_t(c)];
-        Pending &above = m_above[size_t(c)];
-        if (!groupStart && m_same[size_t(c)]) {
-            p = writeVarint(p, kSame);
-            continue;
-        }
-        if (cell.length < 0) {
-            p = writeVarint(p, kNull);
-            above = {0, -1};
-            continue;
-        }
-        p = writeVarint(p, quint64(cell.length) + 2);
-        if (cell.length > 0)
-            std::memcpy(p, m_rowBytes.data() + cell.offset, size_t(cell.length));
-        above = {p - block->data, cell.length};
-        p += cell.length;
-    }
-    block->used = p - block->data;
+    if (m_whole)
+        block->setGroupStart(block->rows / kGroup, quint32(block->used));
+    block->used = m_end;
     ++block->rows;
     ++m_complete;
-    m_row.clear();
-    m_rowBytes.clear();
+    m_above.swap(m_row);
+    m_inRow = false;
 }
 
 void RowStore::publish()

@@ -69,23 +69,30 @@ private:
 
     const Block *blockOf(qint64 row) const;
     Block *newBlock(qsizetype rowBytes);
+    // A row's cells go straight into the current arena, after its last row.
+    void beginRow();
+    void put(const char *data, qsizetype length);
+    // The row so far, written whole at the start of a new arena with room for more.
+    void moveRow(qsizetype more);
 
     const int m_columns;
     mutable QMutex m_blocksLock; // guards the block list, not the blocks' published bytes
     std::vector<std::unique_ptr<Block>> m_blocks;
     Block *m_current = nullptr;
-    // The row being added, before it goes into an arena.
-    std::vector<char> m_rowBytes;
-    struct Pending
+    // Where a value lives in an arena; length -1 for NULL.
+    struct Value
     {
-        qsizetype offset;
-        qsizetype length; // -1 for NULL
+        const char *data;
+        qsizetype length;
     };
-    std::vector<Pending> m_row;
+    // The row being added: its values so far, where it writes next, up to where it may.
+    std::vector<Value> m_row;
+    bool m_inRow = false;
+    bool m_whole = false; // a group's first row: every value whole
+    qsizetype m_end = 0;
+    qsizetype m_limit = 0;
     // The previous row's values in the current arena, for "the same as above".
-    std::vector<Pending> m_above;
-    // Which cells of the row being ended repeat the row above.
-    std::vector<char> m_same;
+    std::vector<Value> m_above;
     qint64 m_complete = 0;
     std::atomic<qint64> m_published{0};
     std::atomic<qint64> m_bytes{0};
