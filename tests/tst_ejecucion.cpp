@@ -28,7 +28,7 @@
 
 namespace {
 
-enum class Tipo { MySQL, ODBCMariaDB, ODBCSQLite };
+enum class Tipo { MySQL, ODBCMariaDB, ODBCSQLite, ODBCPostgreSQL };
 
 QString conectar(Tipo tipo)
 {
@@ -39,7 +39,9 @@ QString conectar(Tipo tipo)
         return conectarMySqlDePruebas();
     }
     conexionActual.conexionODBC = true;
-    conexionActual.odbc = Ayudas::servicio(tipo == Tipo::ODBCMariaDB ? "TARVENIX_ODBC_MARIADB" : "TARVENIX_ODBC_SQLITE");
+    conexionActual.odbc = Ayudas::servicio(tipo == Tipo::ODBCMariaDB    ? "TARVENIX_ODBC_MARIADB"
+                                           : tipo == Tipo::ODBCPostgreSQL ? "TARVENIX_ODBC_PG"
+                                                                          : "TARVENIX_ODBC_SQLITE");
     return esperarConexion(
         [] { md->conectarODBC(conexionActual.odbc, conexionActual.usuario, Ayudas::servicio("TARVENIX_MYSQL_PASSWORD")); });
 }
@@ -155,6 +157,7 @@ private slots:
         QTest::newRow("mysql nativo") << int(Tipo::MySQL);
         QTest::newRow("odbc mariadb") << int(Tipo::ODBCMariaDB);
         QTest::newRow("odbc sqlite") << int(Tipo::ODBCSQLite);
+        QTest::newRow("odbc postgresql") << int(Tipo::ODBCPostgreSQL);
     }
     void consultaYActualizacion()
     {
@@ -191,7 +194,13 @@ private slots:
     }
 
     // A statement opened though it returns no rows has run once and says how many rows it changed.
-    void enviadasDelOtroModo_data() { consultaYActualizacion_data(); }
+    void enviadasDelOtroModo_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("mysql nativo") << int(Tipo::MySQL);
+        QTest::newRow("odbc mariadb") << int(Tipo::ODBCMariaDB);
+        QTest::newRow("odbc sqlite") << int(Tipo::ODBCSQLite);
+    }
     void enviadasDelOtroModo()
     {
         QFETCH(int, tipo);

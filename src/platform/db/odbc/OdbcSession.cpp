@@ -5,6 +5,7 @@
 #include "platform/TextCodec.h"
 #include "platform/db/RowStore.h"
 
+#include <langinfo.h>
 #include <QScopeGuard>
 #include <QStringEncoder>
 
@@ -255,8 +256,10 @@ void OdbcSession::open()
     SQLSMALLINT driverLength = 0;
     SQLGetInfoW(dbc, SQL_DRIVER_NAME, driver, sizeof driver - sizeof(SQLWCHAR), &driverLength);
     const QString driverName = fromWide(driver, std::clamp<qsizetype>(driverLength / 2, 0, 255)).toLower();
+    // psqlODBC's Unicode driver gives narrow text in the program's locale: UTF-8 only under one.
     m_narrowUtf8 = driverName.contains(QLatin1String("maodbc")) || driverName.contains(QLatin1String("myodbc"))
-                   || driverName.contains(QLatin1String("sqlite3odbc"));
+                   || driverName.contains(QLatin1String("sqlite3odbc"))
+                   || (driverName.contains(QLatin1String("psqlodbcw")) && qstrcmp(nl_langinfo(CODESET), "UTF-8") == 0);
     SQLWCHAR quote[8] = {};
     SQLSMALLINT quoteLength = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote - sizeof(SQLWCHAR), &quoteLength)))
