@@ -6,6 +6,10 @@
 //   bench_minimo odbc DSN SQL            ODBC, every column bound as text, SQLFetch row by row
 //   bench_minimo sentencias FICHERO      each line of FICHERO sent as one statement, autocommit
 //   bench_minimo xlsx SQL FICHERO.xlsx   the rows written by libxlsxwriter alone
+//   bench_minimo csv SQL FICHERO         the rows written as CSV as they arrive, the file
+//                                        synced and renamed into place as the program does
+//   bench_minimo csv-memoria SQL FICHERO the same CSV from rows read whole first; only the
+//                                        writing is timed
 // The server and its login come from the TARVENIX_MYSQL_* variables (ODBC: user and
 // password only). Prints key=value figures on one line.
 #include <mysql.h>
@@ -18,6 +22,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <algorithm>
 #include <string>
@@ -208,6 +214,11 @@ int xlsx(const char *sql, const char *fichero)
     opciones.constant_memory = LXW_TRUE;
     lxw_workbook *libro = workbook_new_opt(fichero, &opciones);
     lxw_worksheet *hoja = workbook_add_worksheet(libro, "Resultado");
+    // Dates as dates, as the program writes them.
+    lxw_format *fecha = workbook_add_format(libro);
+    format_set_num_format(fecha, "yyyy-mm-dd");
+    lxw_format *fechaHora = workbook_add_format(libro);
+    format_set_num_format(fechaHora, "yyyy-mm-dd hh:mm:ss");
     const unsigned columnas = mysql_num_fields(r);
     const MYSQL_FIELD *campos = mysql_fetch_fields(r);
     for (unsigned c = 0; c < columnas; ++c)
@@ -220,8 +231,15 @@ int xlsx(const char *sql, const char *fichero)
         for (unsigned c = 0; c < columnas; ++c) {
             if (!fila[c])
                 continue;
-            if (IS_NUM(campos[c].type)) {
+            lxw_datetime d{};
+            const enum_field_types tipo = campos[c].type;
+            if (IS_NUM(tipo)) {
                 worksheet_write_number(hoja, n, lxw_col_t(c), std::strtod(fila[c], nullptr), nullptr);
+            } else if (tipo == MYSQL_TYPE_DATE && std::sscanf(fila[c], "%d-%d-%d", &d.year, &d.month, &d.day) == 3) {
+                worksheet_write_datetime(hoja, n, lxw_col_t(c), &d, fecha);
+            } else if ((tipo == MYSQL_TYPE_DATETIME || tipo == MYSQL_TYPE_TIMESTAMP)
+                       && std::sscanf(fila[c], "%d-%d-%d %d:%d:%lf", &d.year, &d.month, &d.day, &d.hour, &d.min, &d.sec) == 6) {
+                worksheet_write_datetime(hoja, n, lxw_col_t(c), &d, fechaHora);
             } else {
                 texto.assign(fila[c], largos[c]);
                 worksheet_write_string(hoja, n, lxw_col_t(c), texto.c_str(), nullptr);
@@ -238,6 +256,111 @@ int xlsx(const char *sql, const char *fichero)
     return 0;
 }
 
+// CSV as the program writes it: comma, a field quoted (its quotes doubled) when it holds a
+// comma, a quote or a line break, CR LF after each row; into a buffer written by blocks.
+struct Csv
+{
+    int fd;
+    std::string datos;
+    void campo(const char *v, size_t n)
+    {
+        if (!std::memchr(v, ',', n) && !std::memchr(v, '"', n) && !std::memchr(v, '\r', n) && !std::memchr(v, '\n', n)) {
+            datos.append(v, n);
+        } else {
+            datos += '"';
+            for (size_t i = 0; i < n; ++i) {
+                if (v[i] == '"')
+                    datos += '"';
+                datos += v[i];
+            }
+            datos += '"';
+        }
+    }
+    void finDeFila()
+    {
+        datos += "\r\n";
+        if (datos.size() >= 256 * 1024)
+            volcar();
+    }
+    void volcar()
+    {
+        if (::write(fd, datos.data(), datos.size()) != ssize_t(datos.size())) {
+            std::perror("write");
+            std::exit(1);
+        }
+        datos.clear();
+    }
+};
+
+int csv(const char *sql, const char *fichero, bool enMemoria)
+{
+    MYSQL *m = conectar();
+    auto inicio = Reloj::now();
+    MYSQL_RES *r = abrirResultado(m, sql);
+    const unsigned columnas = mysql_num_fields(r);
+    const MYSQL_FIELD *campos = mysql_fetch_fields(r);
+    const std::string aparte = std::string(fichero) + ".parte";
+    Csv salida{::open(aparte.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), {}};
+    if (salida.fd < 0) {
+        std::perror(fichero);
+        return 1;
+    }
+    salida.datos.reserve(512 * 1024);
+    for (unsigned c = 0; c < columnas; ++c) {
+        if (c > 0)
+            salida.datos += ',';
+        salida.campo(campos[c].name, std::strlen(campos[c].name));
+    }
+    salida.finDeFila();
+    // Read whole first: every value one after another, each with its length (-1 for NULL).
+    std::string valores;
+    std::vector<long long> largos;
+    long long n = 0;
+    while (MYSQL_ROW fila = mysql_fetch_row(r)) {
+        const unsigned long *l = mysql_fetch_lengths(r);
+        ++n;
+        for (unsigned c = 0; c < columnas; ++c) {
+            if (enMemoria) {
+                largos.push_back(fila[c] ? (long long)l[c] : -1);
+                if (fila[c])
+                    valores.append(fila[c], l[c]);
+                continue;
+            }
+            if (c > 0)
+                salida.datos += ',';
+            if (fila[c])
+                salida.campo(fila[c], l[c]);
+        }
+        if (!enMemoria)
+            salida.finDeFila();
+    }
+    if (mysql_errno(m))
+        fallo(m);
+    mysql_free_result(r);
+    mysql_close(m);
+    if (enMemoria) {
+        inicio = Reloj::now();
+        const char *v = valores.data();
+        for (size_t i = 0; i < largos.size(); ++i) {
+            if (i % columnas > 0)
+                salida.datos += ',';
+            if (largos[i] >= 0) {
+                salida.campo(v, size_t(largos[i]));
+                v += largos[i];
+            }
+            if (i % columnas == columnas - 1)
+                salida.finDeFila();
+        }
+    }
+    salida.volcar();
+    if (::fdatasync(salida.fd) != 0 || ::close(salida.fd) != 0 || std::rename(aparte.c_str(), fichero) != 0) {
+        std::perror(fichero);
+        return 1;
+    }
+    std::printf("filas=%lld %s=%.1f\n", n, enMemoria ? "exportacion_ms" : "todas_ms", ms(inicio));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -249,8 +372,10 @@ int main(int argc, char **argv)
         return odbc(argv[2], argv[3]);
     if (modo == "sentencias" && argc == 3)
         return sentencias(argv[2]);
+    if ((modo == "csv" || modo == "csv-memoria") && argc == 4)
+        return csv(argv[2], argv[3], modo == "csv-memoria");
     if (modo == "xlsx" && argc == 4)
         return xlsx(argv[2], argv[3]);
-    std::fprintf(stderr, "uso: bench_minimo filas SQL | guardar SQL | odbc DSN SQL | sentencias FICHERO | xlsx SQL FICHERO.xlsx\n");
+    std::fprintf(stderr, "uso: bench_minimo filas SQL | guardar SQL | odbc DSN SQL | sentencias FICHERO | xlsx SQL FICHERO.xlsx | csv[-memoria] SQL FICHERO\n");
     return 2;
 }

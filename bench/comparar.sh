@@ -220,31 +220,38 @@ printf '  memoria/el almacén nativo: %s (objetivo: <= 1.2)\n' \
 
 echo "== Exportar a CSV y a XLSX: las mismas filas de bench_filas"
 rm -f "$tmp"/exportar_*
-alternar -p 'rm -f "$tmp"/exportado.* "$tmp"/cliente.tsv "$tmp"/minimo.xlsx' \
+alternar -p 'rm -f "$tmp"/exportado.* "$tmp"/cliente.tsv "$tmp"/minimo.xlsx "$tmp"/minimo*.csv' \
   exportar_csv "$(orden "$bin/bench_exportar" "$consulta" "$tmp/exportado.csv")" \
+  exportar_csv_minimo "$(orden "$bin/bench_minimo" csv "$consulta" "$tmp/minimo.csv")" \
+  exportar_csv_memoria "$(orden "$bin/bench_minimo" csv-memoria "$consulta" "$tmp/minimo_memoria.csv")" \
   exportar_cliente "$(orden "${cliente[@]}" --quick -B -e "$consulta") > $(orden "$tmp/cliente.tsv")" \
   exportar_xlsx "$(orden "$bin/bench_exportar" "$consulta" "$tmp/exportado.xlsx")" \
   exportar_minimo "$(orden "$bin/bench_minimo" xlsx "$consulta" "$tmp/minimo.xlsx")"
 "$bin/bench_exportar" "$consulta" "$tmp/exportado.csv" > /dev/null
-csv_mb=$(( ($(stat -c %s "$tmp/exportado.csv") + 1048575) / 1048576 ))
-for _ in $(seq "$rondas"); do
-  medir exportar_disco sh -c "exec dd if=/dev/zero of=$(orden "$tmp/disco") bs=1M count=$csv_mb conv=fdatasync status=none"
-  rm -f "$tmp/disco"
-done
+"$bin/bench_minimo" csv "$consulta" "$tmp/minimo.csv" > /dev/null
+"$bin/bench_minimo" csv-memoria "$consulta" "$tmp/minimo_memoria.csv" > /dev/null
+if cmp -s "$tmp/exportado.csv" "$tmp/minimo.csv" && cmp -s "$tmp/exportado.csv" "$tmp/minimo_memoria.csv"; then
+  echo "  los tres CSV son idénticos byte a byte ($(( $(stat -c %s "$tmp/exportado.csv") / 1048576 )) MB)"
+else
+  echo "  el CSV del programa no es el del formateador mínimo" >&2
+  exit 1
+fi
+fila "límite: formateador C mínimo, consulta y CSV a la vez (fdatasync)" "$(ms_a_s "$(campo exportar_csv_minimo todas_ms)")" s
 fila "mariadb --quick -B > fichero (consulta y salida)" "$(segundos exportar_cliente)" s
 fila "programa: consulta y CSV a la vez" "$(ms_a_s "$(campo exportar_csv consulta_y_exportacion_ms)")" s
-printf '  consulta y CSV: programa/mariadb %s\n' \
+printf '  consulta y CSV: programa/límite %s (objetivo: <= 1.0); programa/mariadb %s\n' \
+  "$(razon "$(ms_a_s "$(campo exportar_csv consulta_y_exportacion_ms)")" "$(ms_a_s "$(campo exportar_csv_minimo todas_ms)")")" \
   "$(razon "$(ms_a_s "$(campo exportar_csv consulta_y_exportacion_ms)")" "$(segundos exportar_cliente)")"
-fila "límite: el disco escribe $csv_mb MB y los asienta (dd, fdatasync)" "$(segundos exportar_disco)" s
+fila "límite: formateador C mínimo desde memoria (fdatasync)" "$(ms_a_s "$(campo exportar_csv_memoria exportacion_ms)")" s
 fila "programa: CSV de un resultado ya en la rejilla" "$(ms_a_s "$(campo exportar_csv exportacion_ms)")" s
-printf '  CSV de la rejilla: programa/disco %s (objetivo: <= 1.5)\n' \
-  "$(razon "$(ms_a_s "$(campo exportar_csv exportacion_ms)")" "$(segundos exportar_disco)")"
+printf '  CSV de la rejilla: programa/límite %s (objetivo: <= 1.1)\n' \
+  "$(razon "$(ms_a_s "$(campo exportar_csv exportacion_ms)")" "$(ms_a_s "$(campo exportar_csv_memoria exportacion_ms)")")"
 fila "memoria que añade la exportación CSV (objetivo: <= 50)" "$(kb_a_mb "$(campo exportar_csv memoria_de_mas_kb)")" MB
-fila "límite: consulta y libxlsxwriter solo" "$(segundos exportar_minimo)" s
+fila "límite: consulta y libxlsxwriter solo, las mismas clases de celda" "$(segundos exportar_minimo)" s
 fila "programa: consulta y XLSX a la vez" "$(ms_a_s "$(campo exportar_xlsx consulta_y_exportacion_ms)")" s
-printf '  consulta y XLSX: programa/límite %s\n' \
+printf '  consulta y XLSX: programa/límite %s (objetivo: <= 1.1; fechas como fechas en los dos)\n' \
   "$(razon "$(ms_a_s "$(campo exportar_xlsx consulta_y_exportacion_ms)")" "$(segundos exportar_minimo)")"
-rm -f "$tmp"/exportado.* "$tmp/cliente.tsv" "$tmp/minimo.xlsx"
+rm -f "$tmp"/exportado.* "$tmp/cliente.tsv" "$tmp/minimo.xlsx" "$tmp"/minimo*.csv
 
 for n in "$sentencias" $((sentencias * 10)); do
   echo "== Script: $n INSERT de una fila, una por bloque GO"
