@@ -114,11 +114,17 @@ for tabla in bench_filas bench_repetidas; do
 done
 consulta="SELECT id, nombre, nota, importe, fecha FROM bench_filas LIMIT $filas"
 
-echo "== Ventana mientras llega el resultado (bench_filas), y cancelar"
+echo "== Ventana mientras llega el resultado (bench_filas), y cancelar: en X (Xvfb y openbox); aparte, sin pantalla"
 for n in $ventana; do
-  rm -f "$tmp"/ventana.*
-  alternar ventana "$(orden "$bin/bench_ventana" "SELECT id, nombre, nota, importe, fecha FROM bench_filas LIMIT $n")"
-  fila "$n filas: hueco mayor entre dos ticks de 10 ms (objetivo: <= 33)" "$(campo ventana hueco_max_ms)" ms
+  rm -f "$tmp"/ventana.* "$tmp"/ventana_sin.*
+  alternar ventana "$(orden "$raiz/bench/con-x.sh" "$bin/bench_ventana" "SELECT id, nombre, nota, importe, fecha FROM bench_filas LIMIT $n")" \
+           ventana_sin "$(orden env QT_QPA_PLATFORM=offscreen "$bin/bench_ventana" "SELECT id, nombre, nota, importe, fecha FROM bench_filas LIMIT $n")"
+  fila "$n filas: hueco mayor entre dos ticks de 10 ms, en X (objetivo: <= 33)" "$(campo ventana hueco_max_ms)" ms
+  fila "$n filas: tecla en el editor hasta su glifo en pantalla, peor (objetivo: <= 16)" "$(campo ventana tecla_a_glifo_max_ms)" ms
+  fila "$n filas: tecla hasta su glifo, mediana de cada ronda" "$(campo ventana tecla_a_glifo_mediana_ms)" ms
+  fila "$n filas: teclas medidas mientras llegaban las filas" "$(campo ventana teclas)" ""
+  fila "$n filas: letras en el editor al acabar (las mismas: se midió el glifo)" "$(campo ventana teclas_en_el_editor)" ""
+  fila "$n filas: hueco mayor sin pantalla (offscreen, solo como referencia)" "$(campo ventana_sin hueco_max_ms)" ms
   fila "$n filas: cancelar durante SLEEP(60) hasta SELECT 1 (objetivo: <= 200)" "$(campo ventana cancelar_sleep_ms)" ms
   fila "$n filas: cancelar durante la carga hasta SELECT 1 (objetivo: <= 200)" "$(campo ventana cancelar_llenado_ms)" ms
   fila "$n filas: Ctrl+C en la columna id, hasta el portapapeles" "$(campo ventana copiar_columna_ms)" ms

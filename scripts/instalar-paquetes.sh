@@ -17,7 +17,7 @@ if [ "${1:-}" != programa ]; then
     gnome-keyring dbus dbus-x11 x11-apps xclip xdotool imagemagick
     clang-14 libclang-rt-14-dev python3 dpkg-dev file desktop-file-utils
     openssh-client openssh-server openssl
-    libbenchmark-dev time postgresql odbc-postgresql
+    libbenchmark-dev time postgresql odbc-postgresql libx11-dev libxtst-dev openbox x11-utils
   )
 fi
 
