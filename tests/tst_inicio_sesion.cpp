@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(d->ui->txtODBC->currentText(), QString());
         QCOMPARE(elementos(d->ui->txtODBC),
                  (QStringList{Ayudas::servicio("TARVENIX_ODBC_MARIADB"), Ayudas::servicio("TARVENIX_ODBC_PROXY"),
-                              Ayudas::servicio("TARVENIX_ODBC_SQLITE")}));
+                              Ayudas::servicio("TARVENIX_ODBC_PG"), Ayudas::servicio("TARVENIX_ODBC_SQLITE")}));
         QVERIFY(d->ui->txtODBC->isVisible());
         QVERIFY(!d->ui->txtProtocolo->isVisible());
         d->close();

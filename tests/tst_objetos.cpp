@@ -647,24 +647,25 @@ private slots:
         const QString otro = QStringLiteral("ventas \"ñ\"; DROP TABLE t; --");
         const QString otroSql = QStringLiteral("\"ventas \"\"ñ\"\"; DROP TABLE t; --\"");
         for (const QString &sql :
-             {QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(otroSql), QStringLiteral("DROP TABLE IF EXISTS public.t CASCADE"),
-              QStringLiteral("CREATE TABLE public.t (id INTEGER NOT NULL PRIMARY KEY, solo_publico TEXT)"),
+             {QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(otroSql), QStringLiteral("DROP SCHEMA IF EXISTS arbol_pg CASCADE"),
+              QStringLiteral("CREATE SCHEMA arbol_pg"),
+              QStringLiteral("CREATE TABLE arbol_pg.t (id INTEGER NOT NULL PRIMARY KEY, solo_propio TEXT)"),
               QStringLiteral("CREATE SCHEMA %1").arg(otroSql),
               QStringLiteral("CREATE TABLE %1.t (id INTEGER NOT NULL PRIMARY KEY, padre INTEGER, "
-                             "CONSTRAINT t_padre FOREIGN KEY (padre) REFERENCES public.t (id))").arg(otroSql),
+                             "CONSTRAINT t_padre FOREIGN KEY (padre) REFERENCES arbol_pg.t (id))").arg(otroSql),
               QStringLiteral("CREATE TABLE %1.solo_aqui (n INTEGER)").arg(otroSql),
               QStringLiteral("INSERT INTO %1.t VALUES (1, NULL), (2, NULL)").arg(otroSql)})
             QCOMPARE(ejecutar(sql), QStringList());
         ModeloObjetos *m = panel()->modelo();
         const QModelIndex conexion = mostrarArbol();
         const QStringList esquemas = textos(m, conexion);
-        QVERIFY2(esquemas.contains(QStringLiteral("public")) && esquemas.contains(otro), qPrintable(esquemas.join(u',')));
+        QVERIFY2(esquemas.contains(QStringLiteral("arbol_pg")) && esquemas.contains(otro), qPrintable(esquemas.join(u',')));
         QCOMPARE(esquemas.filter(QStringLiteral("tarvenix_test")), QStringList());
 
-        const QModelIndex publico = fila(m, conexion, QStringLiteral("public"));
-        abrir(panel()->arbol(), publico);
-        const QModelIndex tablasPublico = fila(m, publico, QStringLiteral("Tablas"));
-        QCOMPARE(abrir(panel()->arbol(), tablasPublico), QStringList{QStringLiteral("t")});
+        const QModelIndex propio = fila(m, conexion, QStringLiteral("arbol_pg"));
+        abrir(panel()->arbol(), propio);
+        const QModelIndex tablasPropias = fila(m, propio, QStringLiteral("Tablas"));
+        QCOMPARE(abrir(panel()->arbol(), tablasPropias), QStringList{QStringLiteral("t")});
         const QModelIndex suyo = fila(m, conexion, otro);
         abrir(panel()->arbol(), suyo);
         const QModelIndex tablas = fila(m, suyo, QStringLiteral("Tablas"));
@@ -676,15 +677,15 @@ private slots:
         QCOMPARE(grupos.value(0), QStringLiteral("Columnas (2)"));
         QCOMPARE(abrir(panel()->arbol(), fila(m, t, QStringLiteral("Columnas"))).value(1), QStringLiteral("padre int4"));
         QCOMPARE(abrir(panel()->arbol(), fila(m, t, QStringLiteral("Claves ajenas"))),
-                 QStringList{QStringLiteral("t_padre (padre) → public.t (id)")});
-        const QModelIndex tPublica = fila(m, tablasPublico, QStringLiteral("t"));
-        QCOMPARE(abrir(panel()->arbol(), tPublica).value(0), QStringLiteral("Columnas (2)"));
-        QCOMPARE(abrir(panel()->arbol(), fila(m, tPublica, QStringLiteral("Columnas"))).value(1),
-                 QStringLiteral("solo_publico text"));
+                 QStringList{QStringLiteral("t_padre (padre) → arbol_pg.t (id)")});
+        const QModelIndex tPropia = fila(m, tablasPropias, QStringLiteral("t"));
+        QCOMPARE(abrir(panel()->arbol(), tPropia).value(0), QStringLiteral("Columnas (2)"));
+        QCOMPARE(abrir(panel()->arbol(), fila(m, tPropia, QStringLiteral("Columnas"))).value(1),
+                 QStringLiteral("solo_propio text"));
 
         const QString esperado = otroSql + QStringLiteral(".t");
         QCOMPARE(m->nombreParaSQL(t), esperado);
-        QCOMPARE(m->nombreParaSQL(tPublica), QStringLiteral("public.t"));
+        QCOMPARE(m->nombreParaSQL(tPropia), QStringLiteral("arbol_pg.t"));
         std::unique_ptr<QMimeData> arrastre(m->mimeData({t}));
         QCOMPARE(arrastre->text(), esperado);
 
@@ -699,7 +700,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return (ddl = formMenuPrincipal->findChild<TformDdl *>()) != nullptr; }, 15000));
         const QString texto = ddl->texto();
         QVERIFY2(texto.contains(QStringLiteral("CREATE TABLE %1 (").arg(esperado)), qPrintable(texto));
-        QVERIFY2(texto.contains(QLatin1String("FOREIGN KEY (padre) REFERENCES public.t (id)")), qPrintable(texto));
+        QVERIFY2(texto.contains(QLatin1String("FOREIGN KEY (padre) REFERENCES arbol_pg.t (id)")), qPrintable(texto));
         ddl->close();
         // The text makes the table again in its schema, its foreign key with it.
         QCOMPARE(ejecutar(QStringLiteral("DROP TABLE %1").arg(esperado)), QStringList());
