@@ -17,9 +17,11 @@ QByteArray lineaDeVolcado(qsizetype bytes)
     return linea + ";\nSELECT 1;\n";
 }
 
-// Shown and painted, as the window shows it: painting is what styles the text.
-bool preparar(SqlEditor &editor)
+// Shown and painted, as the window shows it: painting is what styles the text. Without
+// SQL colours the line is one style, as the memo viewer shows a value.
+bool preparar(SqlEditor &editor, bool sql)
 {
+    editor.setSqlLook(sql);
     editor.setDialect(SqlLexer::Dialect::MySql);
     editor.resize(900, 400);
     editor.show();
@@ -55,10 +57,17 @@ private slots:
     // texts, comments, non-ASCII letters, line breaks; near the end a tab goes in after
     // the place of the changes (where a tab falls changes its width), and last a quote
     // that makes the rest of the line a text.
+    void cambiosAlAzar_data()
+    {
+        QTest::addColumn<bool>("sql");
+        QTest::newRow("colores SQL") << true;
+        QTest::newRow("texto llano") << false;
+    }
     void cambiosAlAzar()
     {
+        QFETCH(bool, sql);
         SqlEditor editor;
-        QVERIFY(preparar(editor));
+        QVERIFY(preparar(editor, sql));
         editor.setBytes(lineaDeVolcado(40 * 1024));
         editor.repaint();
         // Whole texts, comments and quoted names: the rest of the line keeps its styles, so
@@ -96,7 +105,7 @@ private slots:
                 QVERIFY(editor.SendScintilla(QsciScintillaBase::SCI_LINELENGTH, 0UL) > 8192);
                 // A new editor lays the same text out from nothing.
                 SqlEditor nuevo;
-                QVERIFY(preparar(nuevo));
+                QVERIFY(preparar(nuevo, sql));
                 nuevo.setBytes(editor.bytes());
                 nuevo.SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(pos));
                 nuevo.repaint();
@@ -108,6 +117,8 @@ private slots:
                              qPrintable(QStringLiteral("cambio %1, punto %2: %3 frente a %4")
                                             .arg(cambio).arg(i).arg(vistas[i]).arg(frescas[i])));
                 // Every character styled so far has the style a lexing of the whole text gives.
+                if (!sql)
+                    continue;
                 nuevo.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
                 const long estilado = editor.SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
                 QVERIFY(estilado >= editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL));
