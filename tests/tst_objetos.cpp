@@ -23,6 +23,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QDir>
 #include <QTest>
 #include <QTreeView>
 
@@ -716,12 +717,20 @@ private slots:
         abrir(panel()->arbol(), susTablas);
         const QModelIndex otraVez = fila(m, susTablas, QStringLiteral("t"));
         QVERIFY(otraVez.isValid());
+        const auto hilos = [] { return QDir(QStringLiteral("/proc/self/task")).count(); };
+        const uint hilosAntes = hilos();
         const int hojas = formMenuPrincipal->hojas()->hojas().size();
         panel()->primerasFilas(otraVez);
         QCOMPARE(formMenuPrincipal->hojas()->hojas().size(), hojas + 1);
         QCOMPARE(formMenuPrincipal->editorActual()->text(), QStringLiteral("SELECT * FROM %1 LIMIT 1000").arg(esperado));
-        QVERIFY(esperarLibre());
-        QCOMPARE(formMenuPrincipal->panel(1).contains(QLatin1String("Error")), false);
+        HojaSQL *hoja = formMenuPrincipal->hojas()->actual();
+        QTRY_VERIFY_WITH_TIMEOUT(!hoja->ejecutando(), 15000);
+        QCOMPARE(formMenuPrincipal->panel(1), QString());
+        QCOMPARE(formMenuPrincipal->grid()->model()->columnCount(), 2); // id, padre: the table made again is empty
+        // Closing that sheet ends its session, and its worker and guardian with it.
+        formMenuPrincipal->accion(QStringLiteral("actCerrarPestana"))->trigger();
+        QCOMPARE(formMenuPrincipal->hojas()->hojas().size(), hojas);
+        QTRY_COMPARE_WITH_TIMEOUT(hilos(), hilosAntes, 5000);
     }
 };
 
