@@ -553,8 +553,11 @@ private slots:
         panel()->primerasFilas(hostil);
         QCOMPARE(formMenuPrincipal->hojas()->hojas().size(), hojas + 1);
         QCOMPARE(formMenuPrincipal->editorActual()->text(), QStringLiteral("SELECT * FROM %1 LIMIT 1000").arg(esperado));
-        QVERIFY(esperarLibre());
-        QCOMPARE(formMenuPrincipal->panel(1).contains(QLatin1String("Error")), false);
+        // The new sheet's statement, not only the connection, has ended, and without error.
+        HojaSQL *nueva = formMenuPrincipal->hojas()->actual();
+        QTRY_VERIFY_WITH_TIMEOUT(!nueva->ejecutando(), 15000);
+        QCOMPARE(formMenuPrincipal->panel(1), QString());
+        QCOMPARE(formMenuPrincipal->grid()->model()->columnCount(), 2);
         // Nothing of the name ran: the table it names is still there.
         QCOMPARE(consultarDirecto(*s, QStringLiteral("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
                                                      "'tarvenix_ddl' AND TABLE_NAME = 'tipos'")),
