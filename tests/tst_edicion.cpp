@@ -176,6 +176,14 @@ bool terminaCon(MySqlSession &directa, const std::function<bool(const QString &)
     }, 20000);
 }
 
+// The table read into the grid and its first two rows' v changed to 10 and 20.
+void cambiarDosFilas()
+{
+    QCOMPARE(consultar(QStringLiteral("SELECT * FROM ed ORDER BY id")), QStringList());
+    poner(0, 1, QStringLiteral("10"));
+    poner(1, 1, QStringLiteral("20"));
+}
+
 } // namespace
 
 class PruebaEdicion : public QObject
@@ -622,9 +630,7 @@ private slots:
         ProxyAbierto abierto;
         Programa p;
         QCOMPARE(conectarPorProxy(), QString());
-        QCOMPARE(consultar(QStringLiteral("SELECT * FROM ed ORDER BY id")), QStringList());
-        poner(0, 1, QStringLiteral("10"));
-        poner(1, 1, QStringLiteral("20"));
+        cambiarDosFilas();
         QTimer::singleShot(1500, [] { proxy("cortar"); });
         const Envio e = aplicar();
         QCOMPARE(e.cajas.size(), 1);
@@ -658,9 +664,7 @@ private slots:
         ProxyAbierto abierto;
         Programa p;
         QCOMPARE(conectarPorProxy(), QString());
-        QCOMPARE(consultar(QStringLiteral("SELECT * FROM ed ORDER BY id")), QStringList());
-        poner(0, 1, QStringLiteral("10"));
-        poner(1, 1, QStringLiteral("20"));
+        cambiarDosFilas();
         if (congelado)
             QTimer::singleShot(1000, [] { proxy("congelar"); });
         QTimer::singleShot(1500, [] { accion("actCancelar")->trigger(); });
@@ -703,9 +707,7 @@ private slots:
         Programa p;
         const int hilosAntes = hilos();
         QCOMPARE(conectarMySqlDePruebas(), QString());
-        QCOMPARE(consultar(QStringLiteral("SELECT * FROM ed ORDER BY id")), QStringList());
-        poner(0, 1, QStringLiteral("10"));
-        poner(1, 1, QStringLiteral("20"));
+        cambiarDosFilas();
         Ayudas::alAbrirseModal([](QWidget *w) { qobject_cast<TformAplicarCambios *>(w)->ui->bAplicar->click(); });
         accion("actAplicarCambios")->trigger();
         QVERIFY(terminaCon(*m_directa, [](const QString &abiertas) { return !abiertas.isEmpty(); }));
