@@ -152,8 +152,6 @@ public:
     static QString literal(const QString &texto, Familia familia);
     // The SQL that stands for the schema: the current one, or the name as a literal.
     QString esquemaEnSQL(const QString &esquema) const;
-    // The current schema's name, once the schemas were read.
-    const QString &esquemaActual() const { return m_esquemaActual; }
     // Reads a table's detail on the worker (two catalog queries); a part the server refuses
     // is left out and its message put in aviso. esquema is esquemaEnSQL's.
     static Detalle leerDetalle(const JobContext &contexto, Familia familia, const QString &esquema, const QString &tabla,
