@@ -1,6 +1,7 @@
 // Typing in a long line: the editor lays out again and lexes again only what changed,
 // and after any change every character stands where a fresh layout of the same text
 // puts it, in the style a fresh lexing gives it.
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -44,6 +45,26 @@ QList<int> posiciones(SqlEditor &editor, int paso)
     }
     puntos << x(fin);
     return puntos;
+}
+
+// Both editors painted at the same place of the first line, around pos, with the same
+// selection ending there, no caret and no caret line (it follows the focus).
+bool pintaIgual(SqlEditor &uno, SqlEditor &otro, long pos)
+{
+    QImage imagenes[2];
+    SqlEditor *editores[] = {&uno, &otro};
+    for (int i = 0; i < 2; ++i) {
+        SqlEditor &editor = *editores[i];
+        editor.SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE, QsciScintillaBase::CARETSTYLE_INVISIBLE);
+        editor.SendScintilla(QsciScintillaBase::SCI_SETCARETLINEVISIBLE, 0UL);
+        editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(std::max(0L, pos - 40)), pos);
+        const long x = editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)
+                       + editor.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
+        editor.SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, static_cast<unsigned long>(std::max(0L, x - 400)));
+        editor.repaint();
+        imagenes[i] = editor.viewport()->grab().toImage();
+    }
+    return imagenes[0] == imagenes[1];
 }
 
 } // namespace
@@ -116,6 +137,9 @@ private slots:
                     QVERIFY2(std::abs(vistas[i] - frescas[i]) <= 1,
                              qPrintable(QStringLiteral("cambio %1, punto %2: %3 frente a %4")
                                             .arg(cambio).arg(i).arg(vistas[i]).arg(frescas[i])));
+                // And it paints the same: the same place of the line, with a selection that
+                // ends inside the long run, without the caret.
+                QVERIFY2(pintaIgual(editor, nuevo, pos), qPrintable(QStringLiteral("cambio %1: otra imagen").arg(cambio)));
                 // Every character styled so far has the style a lexing of the whole text gives.
                 if (!sql)
                     continue;
