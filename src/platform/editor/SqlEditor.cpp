@@ -186,6 +186,14 @@ void SqlEditor::fitPositionCache(qint64 lineBytes)
     SendScintilla(SCI_SETPOSITIONCACHE, static_cast<unsigned long>(wanted));
 }
 
+void SqlEditor::leaveRoomToType(qint64 bytes)
+{
+    // A text put in whole leaves the document no room after it: the first keys would
+    // copy all of it into a larger buffer. A sixteenth more is reserved now, while the
+    // buffer is empty.
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(bytes + bytes / 16));
+}
+
 void SqlEditor::setBytes(QByteArrayView utf8)
 {
     LineLengths lines;
@@ -193,6 +201,7 @@ void SqlEditor::setBytes(QByteArrayView utf8)
     fitPositionCache(lines.longest());
     beginUndoAction();
     SendScintilla(SCI_CLEARALL);
+    leaveRoomToType(utf8.size());
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
     endUndoAction();
 }
@@ -224,6 +233,7 @@ void SqlEditor::loadBytes(QByteArrayView utf8)
     setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_CLEARALL);
+    leaveRoomToType(utf8.size());
     SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.data());
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
