@@ -437,8 +437,11 @@ Exportacion::Exportacion(Query *consulta, const QString &ruta, Formato formato, 
                         bloque.finDeFila();
                         if (bloque.lleno())
                             volcar();
-                        avance(lector.fila() + 1);
+                        // A row costs less than reading the clock.
+                        if ((lector.fila() & 63) == 0)
+                            avance(lector.fila() + 1);
                     }
+                    avance(lector.fila() + 1);
                     volcar();
                 } catch (...) {
                     fichero.cancel();
