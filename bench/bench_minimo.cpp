@@ -4,6 +4,7 @@
 //   bench_minimo guardar SQL             the same, every value kept: a length byte or two and
 //                                        its bytes, one after another in 2 MB arenas
 //   bench_minimo odbc DSN SQL            ODBC, every column bound as text, SQLFetch row by row
+//   bench_minimo odbc-guardar DSN SQL    the same, every value kept as guardar keeps it
 //   bench_minimo sentencias FICHERO      each line of FICHERO sent as one statement, autocommit
 //   bench_minimo xlsx SQL FICHERO.xlsx   the rows written by libxlsxwriter alone
 //   bench_minimo csv SQL FICHERO         the rows written as CSV as they arrive, the file
@@ -74,26 +75,35 @@ MYSQL_RES *abrirResultado(MYSQL *m, const char *sql)
     return r;
 }
 
+// Where the values are kept: what holding a result costs at the least.
+class Guardado
+{
+public:
+    void guardar(const char *valor, size_t largo)
+    {
+        const size_t hace = largo + 2;
+        if (hace > m_libre) {
+            m_libre = std::max(kArena, hace);
+            m_arenas.push_back(std::make_unique_for_overwrite<char[]>(m_libre));
+            m_sitio = m_arenas.back().get();
+        }
+        m_sitio[0] = char(largo & 0x7F);
+        m_sitio[1] = char(largo >> 7);
+        std::memcpy(m_sitio + 2, valor, largo);
+        m_sitio += hace;
+        m_libre -= hace;
+    }
+
+private:
+    static constexpr size_t kArena = 2 * 1024 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_arenas;
+    char *m_sitio = nullptr;
+    size_t m_libre = 0;
+};
+
 int filas(const char *sql, bool guardar)
 {
-    // Where the values are kept: what holding a result costs at the least.
-    constexpr size_t kArena = 2 * 1024 * 1024;
-    std::vector<std::unique_ptr<char[]>> arenas;
-    char *sitio = nullptr;
-    size_t libre = 0;
-    const auto guardarValor = [&](const char *valor, size_t largo) {
-        const size_t hace = largo + 2;
-        if (hace > libre) {
-            libre = std::max(kArena, hace);
-            arenas.push_back(std::make_unique_for_overwrite<char[]>(libre));
-            sitio = arenas.back().get();
-        }
-        sitio[0] = char(largo & 0x7F);
-        sitio[1] = char(largo >> 7);
-        std::memcpy(sitio + 2, valor, largo);
-        sitio += hace;
-        libre -= hace;
-    };
+    Guardado guardado;
     MYSQL *m = conectar();
     const auto inicio = Reloj::now();
     MYSQL_RES *r = abrirResultado(m, sql);
@@ -106,7 +116,7 @@ int filas(const char *sql, bool guardar)
         for (unsigned c = 0; c < columnas; ++c) {
             bytes += fila[c] ? (long long)largos[c] : 0;
             if (guardar)
-                guardarValor(fila[c] ? fila[c] : "", fila[c] ? largos[c] : 0);
+                guardado.guardar(fila[c] ? fila[c] : "", fila[c] ? largos[c] : 0);
         }
         if (n++ == 0)
             primeras = ms(inicio);
@@ -133,8 +143,9 @@ void comprobar(SQLRETURN rc, SQLSMALLINT tipo, SQLHANDLE h, const char *donde)
     std::exit(1);
 }
 
-int odbc(const char *dsn, const char *sql)
+int odbc(const char *dsn, const char *sql, bool guardar)
 {
+    Guardado guardado;
     SQLHENV entorno = SQL_NULL_HENV;
     SQLHDBC enlace = SQL_NULL_HDBC;
     SQLHSTMT sentencia = SQL_NULL_HSTMT;
@@ -161,8 +172,11 @@ int odbc(const char *dsn, const char *sql)
     double primeras = -1;
     SQLRETURN rc;
     while (SQL_SUCCEEDED(rc = SQLFetch(sentencia))) {
-        for (SQLSMALLINT c = 0; c < columnas; ++c)
+        for (SQLSMALLINT c = 0; c < columnas; ++c) {
             bytes += indicadores[c] > 0 ? indicadores[c] : 0;
+            if (guardar)
+                guardado.guardar(&buffers[size_t(c) * kAncho], indicadores[c] > 0 ? size_t(indicadores[c]) : 0);
+        }
         if (n++ == 0)
             primeras = ms(inicio);
     }
@@ -368,14 +382,14 @@ int main(int argc, char **argv)
     const std::string modo = argc > 1 ? argv[1] : "";
     if ((modo == "filas" || modo == "guardar") && argc == 3)
         return filas(argv[2], modo == "guardar");
-    if (modo == "odbc" && argc == 4)
-        return odbc(argv[2], argv[3]);
+    if ((modo == "odbc" || modo == "odbc-guardar") && argc == 4)
+        return odbc(argv[2], argv[3], modo == "odbc-guardar");
     if (modo == "sentencias" && argc == 3)
         return sentencias(argv[2]);
     if ((modo == "csv" || modo == "csv-memoria") && argc == 4)
         return csv(argv[2], argv[3], modo == "csv-memoria");
     if (modo == "xlsx" && argc == 4)
         return xlsx(argv[2], argv[3]);
-    std::fprintf(stderr, "uso: bench_minimo filas SQL | guardar SQL | odbc DSN SQL | sentencias FICHERO | xlsx SQL FICHERO.xlsx | csv[-memoria] SQL FICHERO\n");
+    std::fprintf(stderr, "uso: bench_minimo filas SQL | guardar SQL | odbc[-guardar] DSN SQL | sentencias FICHERO | xlsx SQL FICHERO.xlsx | csv[-memoria] SQL FICHERO\n");
     return 2;
 }
