@@ -24,6 +24,10 @@ bool preparar(SqlEditor &editor, bool sql)
 {
     editor.setSqlLook(sql);
     editor.setDialect(SqlLexer::Dialect::MySql);
+    // No caret and no caret line, for the images. Set once: each of these lays every line
+    // out again from nothing.
+    editor.SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE, QsciScintillaBase::CARETSTYLE_INVISIBLE);
+    editor.SendScintilla(QsciScintillaBase::SCI_SETCARETLINEVISIBLE, 0UL);
     editor.resize(900, 400);
     editor.show();
     return QTest::qWaitForWindowExposed(&editor);
@@ -48,15 +52,13 @@ QList<int> posiciones(SqlEditor &editor, int paso)
 }
 
 // Both editors painted at the same place of the first line, around pos, with the same
-// selection ending there, no caret and no caret line (it follows the focus).
+// selection ending there; nothing here makes the layout start again from nothing.
 bool pintaIgual(SqlEditor &uno, SqlEditor &otro, long pos)
 {
     QImage imagenes[2];
     SqlEditor *editores[] = {&uno, &otro};
     for (int i = 0; i < 2; ++i) {
         SqlEditor &editor = *editores[i];
-        editor.SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE, QsciScintillaBase::CARETSTYLE_INVISIBLE);
-        editor.SendScintilla(QsciScintillaBase::SCI_SETCARETLINEVISIBLE, 0UL);
         editor.SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(std::max(0L, pos - 40)), pos);
         const long x = editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)
                        + editor.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET);
@@ -140,6 +142,11 @@ private slots:
                 // And it paints the same: the same place of the line, with a selection that
                 // ends inside the long run, without the caret.
                 QVERIFY2(pintaIgual(editor, nuevo, pos), qPrintable(QStringLiteral("cambio %1: otra imagen").arg(cambio)));
+                // The line's end too: a quote typed earlier restyles it without a character of
+                // it changing.
+                const long finAhora = editor.SendScintilla(QsciScintillaBase::SCI_GETLINEENDPOSITION, 0UL);
+                QVERIFY2(pintaIgual(editor, nuevo, finAhora),
+                         qPrintable(QStringLiteral("cambio %1: otra imagen al final de la línea").arg(cambio)));
                 // Every character styled so far has the style a lexing of the whole text gives.
                 if (!sql)
                     continue;
