@@ -6,6 +6,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+
+namespace {
+// A large file goes to the disk as it is written, so committing it waits only for the last of it.
+constexpr qint64 kStartWritingBytes = 8 * 1024 * 1024;
+} // namespace
+
 SafeFile::SafeFile(const QString &path, Access access, const QString &cannotCreate) : m_path(path), m_file(path)
 {
     m_file.setDirectWriteFallback(true);
@@ -38,6 +45,12 @@ void SafeFile::write(QByteArrayView bytes)
         const int error = errno;
         cancel();
         throw FileError(writeError(m_path, error));
+    }
+    m_written += bytes.size();
+    if (m_written - m_sentToDisk >= kStartWritingBytes) {
+        // Only starts the writing: a failure shows when the file is committed.
+        ::sync_file_range(m_file.handle(), m_sentToDisk, m_written - m_sentToDisk, SYNC_FILE_RANGE_WRITE);
+        m_sentToDisk = m_written;
     }
 }
 

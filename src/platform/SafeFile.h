@@ -36,4 +36,6 @@ private:
     QString m_path;
     QSaveFile m_file;
     bool m_done = false;
+    qint64 m_written = 0;
+    qint64 m_sentToDisk = 0;
 };
