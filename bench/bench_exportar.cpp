@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cstdio>
 
@@ -63,6 +64,8 @@ int main(int argc, char **argv)
     const qint64 todo = reloj.elapsed();
     esperar([&] { return terminada; });
 
+    // Into a new file, as the floor writes: replacing the first one would add freeing its blocks.
+    QFile::remove(ruta);
     const qint64 antes = memoriaKb("VmRSS");
     reiniciarPico();
     reloj.restart();
