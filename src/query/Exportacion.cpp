@@ -82,7 +82,8 @@ public:
             case Estado::Fin::Cancelada:
                 throw Cancelada();
             case Estado::Fin::Llegando:
-                m_estado.avisos.wait_for(bloqueo, std::chrono::milliseconds(100));
+                // Rows are published more often than the window hears of them.
+                m_estado.avisos.wait_for(bloqueo, std::chrono::milliseconds(5));
                 break;
             }
         }

@@ -35,6 +35,9 @@ public:
         if (m_announced > 0 && ++m_sinceClock < kRowsPerClock)
             return;
         m_sinceClock = 0;
+        // Readers on other threads (an export) see the rows at once; the window hears of
+        // them every tenth of a second.
+        m_store->publish();
         if (m_announced > 0 && coarseMilliseconds() - m_flushedAt < kIntervalMs)
             return;
         flush();
