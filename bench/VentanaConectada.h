@@ -5,6 +5,7 @@
 #include "connection/UnidadModuloDatos.h"
 #include "settings/UnidadProcedimientos.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -36,5 +37,10 @@ inline bool mostrarVentanaConectada(TformMenuPrincipal &ventana, Tmd &modulo)
                                qEnvironmentVariable("TARVENIX_MYSQL_DATABASE"), qEnvironmentVariable("TARVENIX_MYSQL_USER"),
                                qEnvironmentVariable("TARVENIX_MYSQL_PASSWORD"),
                                qEnvironmentVariableIntValue("TARVENIX_MYSQL_PORT"));
-    return esperar([&] { return conectado; }, 60000);
+    if (!esperar([&] { return conectado; }, 60000))
+        return false;
+    // A text kept from a program that did not end (another benchmark's) may still be
+    // loading into the editor: nothing runs until it is in, as for a user.
+    QAction *ejecutar = ventana.accion(QStringLiteral("actEjecutarSQL"));
+    return esperar([ejecutar] { return ejecutar->isEnabled(); }, 60000);
 }

@@ -59,7 +59,11 @@ int main(int argc, char *argv[])
     ventana.accion(QStringLiteral("actEjecutarSQL"))->trigger();
     esperarO("el resultado", [hoja] { return !hoja->ocupada(); });
     auto *modelo = qobject_cast<QueryModel *>(ventana.grid()->model());
-    esperarO("la clave de la tabla", [modelo] { return modelo->editable(); }, 60000);
+    if (!esperar([modelo] { return modelo->editable(); }, 60000)) {
+        std::fprintf(stderr, "no llegó: la clave de la tabla (%s)\n",
+                     modelo->query()->active() ? qPrintable(modelo->whyNotEditable()) : "la consulta no se ejecutó");
+        return 1;
+    }
     if (modelo->rowCount() < celdas) {
         std::fprintf(stderr, "bench_edicion tiene %d filas, menos que %d\n", modelo->rowCount(), celdas);
         return 1;
