@@ -39,8 +39,9 @@ inline bool mostrarVentanaConectada(TformMenuPrincipal &ventana, Tmd &modulo)
                                qEnvironmentVariableIntValue("TARVENIX_MYSQL_PORT"));
     if (!esperar([&] { return conectado; }, 60000))
         return false;
-    // A text kept from a program that did not end (another benchmark's) may still be
-    // loading into the editor: nothing runs until it is in, as for a user.
+    // The sheets an earlier run left come back with the window, and the one on top may
+    // still be busy for a moment after connecting: nothing runs until it is free, as
+    // for a user.
     QAction *ejecutar = ventana.accion(QStringLiteral("actEjecutarSQL"));
     return esperar([ejecutar] { return ejecutar->isEnabled(); }, 60000);
 }
