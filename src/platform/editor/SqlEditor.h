@@ -69,7 +69,6 @@ public:
     // again at every key and every paint (about a second per key at 1 MB). The cache
     // grows with the longest line the editor meets.
     void fitPositionCache(qint64 lineBytes);
-    void leaveRoomToType(qint64 bytes);
 
     // Above this size a loaded text keeps no highlighting: the styles would double
     // the memory it takes.
@@ -87,4 +86,5 @@ private:
     int m_positionCache = 0;
     void updateMarginWidth();
     void applyLexerToDocument();
+    void leaveRoomToType(qint64 bytes);
 };
