@@ -2,10 +2,16 @@
 // result of ten million rows, and rows that keep arriving, behave as ten rows do.
 #include <QAbstractTableModel>
 #include <QAccessible>
+#include <QDir>
 #include <QHeaderView>
+#include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyleFactory>
 #include <QTest>
 
+#include "platform/grid/CellDelegate.h"
 #include "platform/grid/ResultGrid.h"
 #include "platform/grid/ResultGridAccessible.h"
 
@@ -15,7 +21,7 @@ namespace {
 class Filas : public QAbstractTableModel
 {
 public:
-    explicit Filas(int filas, int columnas = 4) : m_filas(filas), m_columnas(columnas) {}
+    explicit Filas(int filas, int columnas = 4) : m_filas(filas), m_columnas(columnas), m_zeta(filas - 5) {}
 
     int rowCount(const QModelIndex &padre = {}) const override { return padre.isValid() ? 0 : m_filas; }
     int columnCount(const QModelIndex &padre = {}) const override { return padre.isValid() ? 0 : m_columnas; }
@@ -33,7 +39,7 @@ public:
             return m_texto;
         if (indice.row() == m_filaAncha && indice.column() == 1)
             return QString(60, QLatin1Char('w'));
-        if (indice.row() == m_filas - 5)
+        if (indice.row() == m_zeta)
             return QStringLiteral("zeta");
         return QStringLiteral("f%1c%2").arg(indice.row()).arg(indice.column());
     }
@@ -52,6 +58,8 @@ public:
 private:
     int m_filas;
     int m_columnas;
+    // A row that reads otherwise; rows that arrive later do not move it.
+    int m_zeta;
 };
 
 struct Vista
@@ -87,12 +95,16 @@ private slots:
     void arrastrarSeleccionaElRectangulo();
     void numerosYCabecerasSeleccionanFilaYColumna();
     void diezMillonesDeFilasYFilasQueLlegan();
+    void filasQueLleganSeVenEnteras_data();
+    void filasQueLleganSeVenEnteras();
     void ajustarColumnaMiraLoQueSeVe();
     void columnasAjustadasAlLlegarLasFilas();
     void columnasAjustadasHastaLlenarLaPantalla();
     void mayusculasMasAllaDeLosPixeles();
     void tablaParaLaAccesibilidad();
     void letraGrandeYDerechaAIzquierda();
+    void celdaComoLaDibujaElEstilo_data();
+    void celdaComoLaDibujaElEstilo();
 };
 
 void PruebaRejilla::cadaCeldaEstaDondeSeDibuja_data()
@@ -270,6 +282,42 @@ void PruebaRejilla::diezMillonesDeFilasYFilasQueLlegan()
     // The numbers at the left are wide enough for the largest.
     const int anchoNumeros = llegan.rejilla.viewport()->geometry().left();
     QVERIFY(anchoNumeros > llegan.rejilla.fontMetrics().horizontalAdvance(QStringLiteral("10000000")));
+}
+
+void PruebaRejilla::filasQueLleganSeVenEnteras_data()
+{
+    QTest::addColumn<int>("antes");
+    QTest::addColumn<bool>("alFinal");
+    QTest::addColumn<int>("llegan");
+    QTest::newRow("pocas, llenan el hueco de abajo") << 3 << false << 4;
+    QTest::newRow("al final, con media fila a la vista") << 2000 << true << 700;
+    QTest::newRow("al final, una sola") << 2000 << true << 1;
+    QTest::newRow("con una cifra mas en los numeros") << 95 << true << 10;
+    QTest::newRow("arriba, muy por debajo de lo que se ve") << 2000 << false << 700;
+}
+
+// What is on screen after rows arrive is what a whole repaint shows: the part repainted for
+// the new rows is all that changed.
+void PruebaRejilla::filasQueLleganSeVenEnteras()
+{
+    QFETCH(int, antes);
+    QFETCH(bool, alFinal);
+    QFETCH(int, llegan);
+    Vista v(antes);
+    QVERIFY(v.ok);
+    // Half a row shows below the last whole one.
+    v.rejilla.resize(500, v.rejilla.height() - v.rejilla.viewport()->height() % v.rejilla.rowHeight()
+                              + v.rejilla.rowHeight() / 2);
+    if (alFinal)
+        v.rejilla.scrollToBottom();
+    const auto enPantalla = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(v.rejilla.winId()).toImage().convertToFormat(
+            QImage::Format_RGB32);
+    };
+    const auto entera = [&] { return v.rejilla.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    QTRY_VERIFY(enPantalla() == entera());
+    v.modelo.anadir(llegan);
+    QTRY_VERIFY(enPantalla() == entera());
 }
 
 void PruebaRejilla::ajustarColumnaMiraLoQueSeVe()
@@ -466,6 +514,155 @@ void PruebaRejilla::letraGrandeYDerechaAIzquierda()
     QCOMPARE(v.rejilla.indexAt(v.rejilla.visualRect(v.celda(2, 1)).center()), v.celda(2, 1));
     QTest::mousePress(numeros, Qt::LeftButton, {}, QPoint(3, 2 * v.rejilla.rowHeight() + 3));
     QVERIFY(v.rejilla.selectionModel()->isRowSelected(2, {}));
+}
+
+namespace {
+enum Estado { Normal = 0, Seleccionada = 1, Inactiva = 2, Alterna = 4, Desactivada = 8, Foco = 16 };
+enum Letra { Corriente, Tachada, NegritaGrande };
+} // namespace
+
+void PruebaRejilla::celdaComoLaDibujaElEstilo_data()
+{
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<int>("alineacion");
+    QTest::addColumn<int>("estado");
+    QTest::addColumn<int>("letra");
+    QTest::addColumn<bool>("gris");
+    QTest::addColumn<bool>("derechaAIzquierda");
+    QTest::addColumn<int>("elision");
+    const int izquierda = Qt::AlignLeft | Qt::AlignVCenter;
+    const int derecha = Qt::AlignRight | Qt::AlignVCenter;
+    const int centro = Qt::AlignHCenter | Qt::AlignVCenter;
+    const QString larga = QStringLiteral("una cadena demasiado larga para la celda");
+    const auto caso = [](const char *nombre, const QString &texto, int alineacion, int estado = Normal,
+                         int letra = Corriente, bool gris = false, bool rtl = false, int elision = Qt::ElideRight) {
+        QTest::newRow(nombre) << texto << alineacion << estado << letra << gris << rtl << elision;
+    };
+    caso("corta", QStringLiteral("f1c1"), izquierda);
+    caso("numero a la derecha", QStringLiteral("12345.67"), derecha);
+    caso("centrada", QStringLiteral("mitad"), centro);
+    caso("larga elidida", larga, izquierda);
+    caso("larga a la derecha", larga, derecha);
+    caso("elidida por la izquierda", larga, izquierda, Normal, Corriente, false, false, Qt::ElideLeft);
+    caso("elidida en medio", larga, derecha, Normal, Corriente, false, false, Qt::ElideMiddle);
+    // Far longer than the cell: where only its start is measured, and where that is not enough.
+    const QString muyLarga = QStringLiteral("Wim fija la tilde: ").repeated(20);
+    caso("muy larga", muyLarga, izquierda);
+    caso("muy larga a la derecha", muyLarga, derecha);
+    caso("muy larga centrada", muyLarga, centro);
+    caso("muy larga de derecha a izquierda", muyLarga, derecha, Normal, Corriente, false, true);
+    caso("muy larga de letras estrechas", QString(300, QLatin1Char('i')) + QString(40, QLatin1Char('W')), derecha);
+    caso("muy larga de letras anchas", QString(300, QLatin1Char('W')), izquierda);
+    caso("muy larga elidida en medio", muyLarga, izquierda, Normal, Corriente, false, false, Qt::ElideMiddle);
+    caso("espacios al final", QStringLiteral("abc   "), derecha);
+    caso("espacios al principio", QStringLiteral("   abc"), derecha);
+    caso("larga con espacios al final", larga + QStringLiteral("      "), derecha);
+    caso("cabe sin sus espacios", QStringLiteral("abcdefgh") + QString(40, QLatin1Char(' ')), derecha);
+    caso("solo espacios", QStringLiteral("      "), derecha);
+    caso("vacia", QString(), izquierda);
+    caso("latin1", QStringLiteral("año, çà, ñandú ß"), izquierda);
+    caso("espacio duro al final", QStringLiteral("abc\u00a0"), derecha);
+    caso("NULL en gris", QStringLiteral("NULL"), izquierda, Normal, Corriente, true);
+    caso("tachada", QStringLiteral("borrada"), izquierda, Normal, Tachada);
+    caso("negrita mas alta que la fila", QStringLiteral("Grande"), derecha, Normal, NegritaGrande);
+    caso("seleccionada", QStringLiteral("elegida"), izquierda, Seleccionada);
+    caso("seleccionada sin foco en la ventana", QStringLiteral("elegida"), izquierda, Seleccionada | Inactiva);
+    caso("seleccionada y gris", QStringLiteral("NULL"), izquierda, Seleccionada, Corriente, true);
+    caso("fila alterna", QStringLiteral("alterna"), izquierda, Alterna);
+    caso("desactivada", QStringLiteral("apagada"), izquierda, Desactivada);
+    caso("de derecha a izquierda", QStringLiteral("abc."), izquierda, Normal, Corriente, false, true);
+    caso("de derecha a izquierda elidida", larga, derecha, Normal, Corriente, false, true);
+    // What the style draws itself.
+    caso("hebreo", QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"), izquierda);
+    caso("chino", QStringLiteral("\u6f22\u5b57\u30c6\u30ad\u30b9\u30c8"), izquierda);
+    caso("acento que se combina", QStringLiteral("cafe\u0301"), izquierda);
+    caso("euro", QStringLiteral("12,50 \u20ac"), derecha);
+    caso("tabulador", QStringLiteral("a\tb"), izquierda);
+    caso("dos lineas", QStringLiteral("uno\ndos"), izquierda);
+    caso("foco", QStringLiteral("actual"), izquierda, Foco);
+}
+
+// The grid's cells are drawn, pixel for pixel, and measured as the style's own item delegate
+// draws and measures them.
+void PruebaRejilla::celdaComoLaDibujaElEstilo()
+{
+    QFETCH(QString, texto);
+    QFETCH(int, alineacion);
+    QFETCH(int, estado);
+    QFETCH(int, letra);
+    QFETCH(bool, gris);
+    QFETCH(bool, derechaAIzquierda);
+    QFETCH(int, elision);
+
+    QStandardItemModel modelo(1, 1);
+    auto *celda = new QStandardItem;
+    modelo.setItem(0, 0, celda);
+    celda->setText(texto);
+    celda->setData(QVariant::fromValue(Qt::Alignment(alineacion)), Qt::TextAlignmentRole);
+    if (gris)
+        celda->setData(QColor(Qt::gray), Qt::ForegroundRole);
+    QFont fuente = QApplication::font();
+    if (letra == Tachada)
+        fuente.setStrikeOut(true);
+    if (letra == NegritaGrande) {
+        fuente.setBold(true);
+        fuente.setPointSizeF(fuente.pointSizeF() * 2.5);
+    }
+    if (letra != Corriente)
+        celda->setFont(fuente);
+    const QModelIndex indice = modelo.index(0, 0);
+
+    for (const QString &nombre : {QStringLiteral("Fusion"), QStringLiteral("Windows")}) {
+        std::unique_ptr<QStyle> estilo(QStyleFactory::create(nombre));
+        QVERIFY2(estilo, qPrintable(nombre));
+        QWidget vista;
+        vista.setStyle(estilo.get());
+        vista.setLayoutDirection(derechaAIzquierda ? Qt::RightToLeft : Qt::LeftToRight);
+        // Colours of their own for each state, so a text drawn in another state's shows.
+        QPalette paleta = vista.palette();
+        paleta.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0xff, 0xee, 0x00));
+        paleta.setColor(QPalette::Inactive, QPalette::Text, QColor(0x00, 0x44, 0x00));
+        paleta.setColor(QPalette::Disabled, QPalette::Text, QColor(0xaa, 0x00, 0x00));
+        vista.setPalette(paleta);
+        QStyleOptionViewItem opcion;
+        opcion.initFrom(&vista);
+        opcion.widget = &vista;
+        opcion.font = vista.font();
+        opcion.fontMetrics = QFontMetrics(opcion.font);
+        opcion.rect = QRect(4, 3, 90, QFontMetrics(opcion.font).height() + 6);
+        opcion.showDecorationSelected = true;
+        opcion.textElideMode = Qt::TextElideMode(elision);
+        opcion.state |= QStyle::State_Enabled | QStyle::State_Active;
+        if (estado & Seleccionada)
+            opcion.state |= QStyle::State_Selected;
+        if (estado & Inactiva)
+            opcion.state &= ~QStyle::State_Active;
+        if (estado & Desactivada)
+            opcion.state &= ~QStyle::State_Enabled;
+        if (estado & Foco)
+            opcion.state |= QStyle::State_HasFocus;
+        if (estado & Alterna)
+            opcion.features |= QStyleOptionViewItem::Alternate;
+
+        const auto pintar = [&](const QStyledItemDelegate &delegado) {
+            QImage imagen(opcion.rect.size() + QSize(8, 6), QImage::Format_RGB32);
+            imagen.fill(Qt::white);
+            QPainter pintor(&imagen);
+            delegado.paint(&pintor, opcion, indice);
+            return imagen;
+        };
+        const QStyledItemDelegate delEstilo;
+        const CellDelegate deLaRejilla;
+        const QImage esperada = pintar(delEstilo);
+        const QImage obtenida = pintar(deLaRejilla);
+        if (obtenida != esperada) {
+            esperada.save(QDir::temp().filePath(QStringLiteral("celda-esperada.png")));
+            obtenida.save(QDir::temp().filePath(QStringLiteral("celda-obtenida.png")));
+        }
+        QVERIFY2(obtenida == esperada, qPrintable(nombre + QStringLiteral(": la celda no es la del estilo")));
+        // Columns fit to what the style would ask for.
+        QCOMPARE(deLaRejilla.sizeHint(opcion, indice), delEstilo.sizeHint(opcion, indice));
+    }
 }
 
 QTEST_MAIN(PruebaRejilla)

@@ -10,7 +10,7 @@
 #include <QPainter>
 
 BotonMemoDelegate::BotonMemoDelegate(QAbstractItemView *grid)
-    : QStyledItemDelegate(grid), m_grid(grid)
+    : CellDelegate(grid), m_grid(grid)
 {
     // The view makes the pressed cell current before the delegate hears of the press.
     grid->viewport()->installEventFilter(this);
@@ -20,7 +20,7 @@ bool BotonMemoDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_grid->viewport() && event->type() == QEvent::MouseButtonPress)
         m_actualAlPulsar = m_grid->currentIndex();
-    return QStyledItemDelegate::eventFilter(watched, event);
+    return CellDelegate::eventFilter(watched, event);
 }
 
 bool BotonMemoDelegate::tieneBoton(const QModelIndex &index) const
@@ -39,12 +39,12 @@ QRect BotonMemoDelegate::rectBoton(const QRect &celda)
 void BotonMemoDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!tieneBoton(index)) {
-        QStyledItemDelegate::paint(painter, option, index);
+        CellDelegate::paint(painter, option, index);
         return;
     }
     QStyleOptionViewItem texto = option;
     texto.rect.setRight(rectBoton(option.rect).left() - 1);
-    QStyledItemDelegate::paint(painter, texto, index);
+    CellDelegate::paint(painter, texto, index);
 
     QStyleOptionButton boton;
     boton.rect = rectBoton(option.rect);
@@ -71,7 +71,7 @@ bool BotonMemoDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, co
             return true;
         }
     }
-    return QStyledItemDelegate::editorEvent(event, model, option, index);
+    return CellDelegate::editorEvent(event, model, option, index);
 }
 
 bool BotonMemoDelegate::vaAlVisor(const QModelIndex &index)
@@ -90,7 +90,7 @@ QWidget *BotonMemoDelegate::createEditor(QWidget *parent, const QStyleOptionView
         QTimer::singleShot(0, this, &BotonMemoDelegate::botonPulsado);
         return nullptr;
     }
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    return CellDelegate::createEditor(parent, option, index);
 }
 
 void BotonMemoDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
@@ -100,5 +100,5 @@ void BotonMemoDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     auto *linea = qobject_cast<QLineEdit *>(editor);
     if (linea && !linea->isModified())
         return;
-    QStyledItemDelegate::setModelData(editor, model, index);
+    CellDelegate::setModelData(editor, model, index);
 }

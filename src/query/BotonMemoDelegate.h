@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "platform/grid/CellDelegate.h"
 
 class QAbstractItemView;
 
 // Draws the grid's cells and, in the current cell of a long-text column, an
 // ellipsis button that opens the memo viewer. In a result that takes changes it edits
 // a cell on its line; a long text, or one of several lines, goes to the viewer instead.
-class BotonMemoDelegate : public QStyledItemDelegate
+class BotonMemoDelegate : public CellDelegate
 {
     Q_OBJECT
 public:

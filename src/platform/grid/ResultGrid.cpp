@@ -1,4 +1,5 @@
 #include "ResultGrid.h"
+#include "CellDelegate.h"
 #include "ResultGridAccessible.h"
 
 #include <QHeaderView>
@@ -117,6 +118,7 @@ ResultGrid::ResultGrid(QWidget *parent)
       m_rowHeight(fontMetrics().height() + 6)
 {
     ResultGridAccessible::install();
+    setItemDelegate(new CellDelegate(this));
     setTabKeyNavigation(true);
     setSelectionMode(ExtendedSelection);
     m_header->setSectionsClickable(true);
@@ -131,9 +133,6 @@ ResultGrid::ResultGrid(QWidget *parent)
         updateGeometries();
         viewport()->update();
     });
-    m_fitTimer.setSingleShot(true);
-    m_fitTimer.setInterval(0);
-    connect(&m_fitTimer, &QTimer::timeout, this, &ResultGrid::fitColumns);
     connect(m_header, &QHeaderView::sectionCountChanged, this, &ResultGrid::updateGeometries);
     connect(m_header, &QHeaderView::geometriesChanged, this, &ResultGrid::updateGeometries);
     verticalScrollBar()->setSingleStep(1);
@@ -174,7 +173,7 @@ void ResultGrid::startOver()
     m_sizedByHand.clear();
     m_fitted = false;
     if (rows() > 0)
-        m_fitTimer.start();
+        fitSoon();
 }
 
 void ResultGrid::fitColumns()
@@ -193,6 +192,22 @@ void ResultGrid::fitColumns()
                            std::min(widest, std::max(sizeHintForColumn(column), m_header->sectionSizeHint(column))));
     }
     m_fitting = false;
+}
+
+void ResultGrid::fitSoon()
+{
+    if (m_fitQueued)
+        return;
+    m_fitQueued = true;
+    // Queued, as the scroll area shows or hides its bars when their range changes; the window
+    // sends its repaints at a lower priority, so the rows and their widths paint together.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitQueued = false;
+            fitColumns();
+        },
+        Qt::QueuedConnection);
 }
 
 void ResultGrid::setRowHeight(int height)
@@ -721,11 +736,15 @@ void ResultGrid::rowsInserted(const QModelIndex &parent, int start, int end)
     else
         updateRowRange();
     if (!m_fitted)
-        m_fitTimer.start();
+        fitSoon();
     ResultGridAccessible::rowsInserted(this, start, end);
-    // New rows below the last one shown change nothing on screen.
-    if (start <= verticalScrollBar()->value() + fullyVisibleRows()) {
-        viewport()->update();
-        m_rowNumbers->update();
+    // New rows below the last one shown change nothing on screen; above the first, they move
+    // every row shown. Otherwise what changes starts at the first new row: at the foot of a
+    // result that fills, that is the half row under the last whole one.
+    const int first = verticalScrollBar()->value();
+    if (start <= first + fullyVisibleRows()) {
+        const int top = start <= first ? 0 : rowY(start);
+        viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
+        m_rowNumbers->update(0, top, m_rowNumbers->width(), m_rowNumbers->height() - top);
     }
 }

@@ -3,7 +3,6 @@
 #include <QAbstractItemView>
 #include <QPersistentModelIndex>
 #include <QSet>
-#include <QTimer>
 
 class GridHeader;
 class QHeaderView;
@@ -96,6 +95,8 @@ private:
     QItemSelection lineSpan(Qt::Orientation orientation, int first, int last) const;
     // Fits the columns nobody sized by hand to the rows on screen, once per result.
     void fitColumns();
+    // Fits them once the scroll bars have shown or hidden for the rows, before the repaint.
+    void fitSoon();
     void startOver();
 
     GridHeader *m_header;
@@ -119,5 +120,5 @@ private:
     QSet<int> m_sizedByHand;
     bool m_fitted = false;
     bool m_fitting = false;
-    QTimer m_fitTimer;
+    bool m_fitQueued = false;
 };
