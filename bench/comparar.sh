@@ -215,6 +215,7 @@ ODBCINI=$tmp/odbc.ini alternar \
   pg_programa "$(orden "$bin/bench_rejilla" --odbc TarvenixPg "$consulta_pg")" \
   pg_sin_cursor "$(orden "$bin/bench_rejilla" --odbc TarvenixPgSinCursor "$consulta_pg")" \
   pg_minimo "$(orden "$bin/bench_minimo" odbc "TarvenixPg;UseDeclareFetch=1;Fetch=10000" "$consulta_pg")" \
+  pg_guarda "$(orden "$bin/bench_minimo" odbc-guardar "TarvenixPg;UseDeclareFetch=1;Fetch=10000" "$consulta_pg")" \
   pg_psql "$(orden env PGPASSWORD="$TARVENIX_MYSQL_PASSWORD" psql -h 127.0.0.1 -p "$TARVENIX_PG_PUERTO" -U "$TARVENIX_MYSQL_USER" -d tarvenix_test -At -c "$consulta_pg") > /dev/null"
 fila "límite: cliente mínimo (columnas enlazadas, a trozos de 10000)" "$(segundos pg_minimo)" s
 fila "programa (UseDeclareFetch=1, Fetch=10000, lo que pone)" "$(segundos pg_programa)" s
@@ -224,6 +225,12 @@ fila "primeras filas en la rejilla (objetivo: <= 150)" "$(campo pg_programa prim
 fila "primeras filas con UseDeclareFetch=0" "$(campo pg_sin_cursor primeras_ms)" ms
 printf '  tiempo: programa/límite %s (objetivo: <= 1.1); programa/psql %s\n' \
   "$(razon "$(segundos pg_programa)" "$(segundos pg_minimo)")" "$(razon "$(segundos pg_programa)" "$(segundos pg_psql)")"
+fila "cliente mínimo que guarda cada valor en memoria" "$(segundos pg_guarda)" s
+printf '  tiempo: programa/mínimo que guarda %s (el mismo trabajo)\n' "$(razon "$(segundos pg_programa)" "$(segundos pg_guarda)")"
+fila "CPU del cliente mínimo (usuario + sistema)" "$(cpu pg_minimo)" s
+fila "CPU del cliente mínimo que guarda cada valor" "$(cpu pg_guarda)" s
+fila "CPU del programa (usuario + sistema)" "$(cpu pg_programa)" s
+printf '  CPU: programa/mínimo que guarda %s (el mismo trabajo: leer y guardar las filas)\n' "$(razon "$(cpu pg_programa)" "$(cpu pg_guarda)")"
 fila "memoria que añade el resultado al programa" "$(kb_a_mb "$(campo pg_programa memoria_de_mas_kb)")" MB
 fila "la misma con UseDeclareFetch=0" "$(kb_a_mb "$(campo pg_sin_cursor memoria_de_mas_kb)")" MB
 printf '  memoria/el almacén nativo: %s (objetivo: <= 1.2)\n' \

@@ -790,7 +790,8 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
                     continue;
                 }
                 const char *bytes = column.buffer.data() + size_t(r) * size_t(column.widthBytes);
-                const bool cut = indicator == SQL_NO_TOTAL || indicator / unit >= column.widthChars;
+                // In bytes: a division by the unit, on every cell, showed in the profile.
+                const bool cut = indicator == SQL_NO_TOTAL || indicator >= column.widthBytes;
                 if (!cut && narrow) {
                     const qsizetype length = indicator >= 0 ? qsizetype(indicator) : qsizetype(qstrnlen(bytes, size_t(column.widthBytes)));
                     writer.addNarrow(store, QByteArrayView(bytes, length));
