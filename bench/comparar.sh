@@ -70,6 +70,18 @@ orden() { printf '%q ' "$@"; }
 una() { medir una "$@"; }
 dato() { grep -oE "(^|[[:space:]])$1=[0-9-]*" "$tmp/salida" | head -1 | cut -d= -f2; }
 sql() { "${cliente[@]}" -e "$1"; }
+# An ODBC side against the client that keeps every value as the program does, in time and
+# CPU: guarda_y_cpu PREFIX [TARGET], with sides PREFIX_programa, PREFIX_minimo, PREFIX_guarda.
+guarda_y_cpu() {
+  local p=$1 objetivo=${2:+$2; }
+  fila "cliente mínimo que guarda cada valor en memoria" "$(segundos "${p}_guarda")" s
+  printf '  tiempo: programa/mínimo que guarda %s (el mismo trabajo)\n' "$(razon "$(segundos "${p}_programa")" "$(segundos "${p}_guarda")")"
+  fila "CPU del cliente mínimo (usuario + sistema)" "$(cpu "${p}_minimo")" s
+  fila "CPU del cliente mínimo que guarda cada valor" "$(cpu "${p}_guarda")" s
+  fila "CPU del programa (usuario + sistema)" "$(cpu "${p}_programa")" s
+  printf '  CPU: programa/mínimo que guarda %s (%sel mismo trabajo: leer y guardar las filas)\n' \
+    "$(razon "$(cpu "${p}_programa")" "$(cpu "${p}_guarda")")" "$objetivo"
+}
 
 mayor=$filas
 for n in $ventana; do [ "$n" -gt "$mayor" ] && mayor=$n; done
@@ -181,12 +193,7 @@ fila "primeras filas en la rejilla (objetivo: <= 150)" "$(campo odbc_programa pr
 fila "primeras filas del cliente mínimo" "$(campo odbc_minimo primeras_ms)" ms
 printf '  tiempo: programa/límite %s (objetivo: <= 1.1); programa/isql %s\n' \
   "$(razon "$(segundos odbc_programa)" "$(segundos odbc_minimo)")" "$(razon "$(segundos odbc_programa)" "$(segundos odbc_isql)")"
-fila "cliente mínimo que guarda cada valor en memoria" "$(segundos odbc_guarda)" s
-printf '  tiempo: programa/mínimo que guarda %s (el mismo trabajo)\n' "$(razon "$(segundos odbc_programa)" "$(segundos odbc_guarda)")"
-fila "CPU del cliente mínimo (usuario + sistema)" "$(cpu odbc_minimo)" s
-fila "CPU del cliente mínimo que guarda cada valor" "$(cpu odbc_guarda)" s
-fila "CPU del programa (usuario + sistema)" "$(cpu odbc_programa)" s
-printf '  CPU: programa/mínimo que guarda %s (objetivo: <= 1.1; el mismo trabajo: leer y guardar las filas)\n' "$(razon "$(cpu odbc_programa)" "$(cpu odbc_guarda)")"
+guarda_y_cpu odbc "objetivo: <= 1.1"
 printf '  CPU: programa/mínimo que las tira %s (referencia; cuenta el arranque de cada proceso)\n' "$(razon "$(cpu odbc_programa)" "$(cpu odbc_minimo)")"
 fila "memoria que añade el resultado al programa" "$(kb_a_mb "$(campo odbc_programa memoria_de_mas_kb)")" MB
 fila "el mismo resultado por la API C nativa" "$(kb_a_mb "$nativo_kb")" MB
@@ -225,12 +232,7 @@ fila "primeras filas en la rejilla (objetivo: <= 150)" "$(campo pg_programa prim
 fila "primeras filas con UseDeclareFetch=0" "$(campo pg_sin_cursor primeras_ms)" ms
 printf '  tiempo: programa/límite %s (objetivo: <= 1.1); programa/psql %s\n' \
   "$(razon "$(segundos pg_programa)" "$(segundos pg_minimo)")" "$(razon "$(segundos pg_programa)" "$(segundos pg_psql)")"
-fila "cliente mínimo que guarda cada valor en memoria" "$(segundos pg_guarda)" s
-printf '  tiempo: programa/mínimo que guarda %s (el mismo trabajo)\n' "$(razon "$(segundos pg_programa)" "$(segundos pg_guarda)")"
-fila "CPU del cliente mínimo (usuario + sistema)" "$(cpu pg_minimo)" s
-fila "CPU del cliente mínimo que guarda cada valor" "$(cpu pg_guarda)" s
-fila "CPU del programa (usuario + sistema)" "$(cpu pg_programa)" s
-printf '  CPU: programa/mínimo que guarda %s (el mismo trabajo: leer y guardar las filas)\n' "$(razon "$(cpu pg_programa)" "$(cpu pg_guarda)")"
+guarda_y_cpu pg
 fila "memoria que añade el resultado al programa" "$(kb_a_mb "$(campo pg_programa memoria_de_mas_kb)")" MB
 fila "la misma con UseDeclareFetch=0" "$(kb_a_mb "$(campo pg_sin_cursor memoria_de_mas_kb)")" MB
 printf '  memoria/el almacén nativo: %s (objetivo: <= 1.2)\n' \
