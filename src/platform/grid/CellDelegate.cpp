@@ -29,8 +29,15 @@ bool isPlainLine(QStringView text)
     return true;
 }
 
-// The text as a cell of that width shows it: whole, or elided.
-QString fitted(const QString &text, const QFontMetricsF &metrics, qreal width, Qt::TextElideMode mode)
+// The text as a cell of that width shows it, whole or elided, and its width when it was
+// measured on the way.
+struct Fitted
+{
+    QString text;
+    qreal width = -1;
+};
+
+Fitted fitted(const QString &text, const QFontMetricsF &metrics, qreal width, Qt::TextElideMode mode)
 {
     // Elided at its end, a long text shows its start: the glyphs far past the cell change
     // nothing but cost their shaping. A start that overflows the cell by more than any
@@ -41,12 +48,13 @@ QString fitted(const QString &text, const QFontMetricsF &metrics, qreal width, Q
         if (start < text.size()) {
             const QString head = text.left(start);
             if (metrics.horizontalAdvance(head) > width + metrics.maxWidth() + 2)
-                return metrics.elidedText(head, mode, width);
+                return {metrics.elidedText(head, mode, width)};
         }
     }
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
-    return metrics.elidedText(text, mode, width);
+    const qreal whole = metrics.horizontalAdvance(text);
+    if (whole <= width)
+        return {text, whole};
+    return {metrics.elidedText(text, mode, width)};
 }
 
 } // namespace
@@ -104,17 +112,17 @@ void CellDelegate::drawPlainLine(QPainter *painter, const QStyleOptionViewItem &
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
         const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
         const QFontMetricsF metrics(option.font);
-        const QString text = fitted(option.text, metrics, area.width(), option.textElideMode);
+        const Fitted text = fitted(option.text, metrics, area.width(), option.textElideMode);
         const int height = int(std::ceil(metrics.ascent() + metrics.descent()));
         const QRect line =
             QStyle::alignedRect(option.direction, option.displayAlignment, QSize(area.width(), height), area);
         const Qt::Alignment alignment = QStyle::visualAlignment(option.direction, option.displayAlignment);
         qreal x = area.x();
-        if (alignment & Qt::AlignRight)
-            x += area.width() - metrics.horizontalAdvance(text);
-        else if (alignment & Qt::AlignHCenter)
-            x += (area.width() - metrics.horizontalAdvance(text)) / 2;
-        painter->drawText(QPointF(x, line.top() + metrics.ascent()), text);
+        if (alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+            const qreal width = text.width >= 0 ? text.width : metrics.horizontalAdvance(text.text);
+            x += alignment & Qt::AlignRight ? area.width() - width : (area.width() - width) / 2;
+        }
+        painter->drawText(QPointF(x, line.top() + metrics.ascent()), text.text);
     }
     painter->restore();
 }
