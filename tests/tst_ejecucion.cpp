@@ -453,6 +453,42 @@ private slots:
         QVERIFY(visto.startsWith(QStringLiteral("ñ3ñ3")));
     }
 
+    // Values longer than the piece a driver hands over at once, on every row of a block of
+    // rows and on rows of their own, come whole: the rest is read on the value's own row.
+    void valoresLargosEnterosEnCadaFila_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("consulta");
+        QTest::newRow("odbc mariadb") << int(Tipo::ODBCMariaDB)
+                                      << "SELECT seq, IF(seq % 7 = 0, NULL, REPEAT(CONCAT('ñ', seq), seq * 37 % 1500)), "
+                                         "REPEAT('x', seq * 11 % 5000) FROM seq_1_to_1000";
+        QTest::newRow("odbc postgresql") << int(Tipo::ODBCPostgreSQL)
+                                         << "SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE repeat('ñ' || g, g * 37 % 1500) END, "
+                                            "repeat('x', g * 11 % 5000) FROM generate_series(1, 1000) g";
+        QTest::newRow("odbc sqlite") << int(Tipo::ODBCSQLite)
+                                     << "SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE replace(hex(zeroblob(g * 37 % 1500)), '00', 'ñ' || g) END, "
+                                        "replace(hex(zeroblob(g * 11 % 5000)), '00', 'x') FROM "
+                                        "(WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n WHERE g < 1000) SELECT g FROM n)";
+    }
+    void valoresLargosEnterosEnCadaFila()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QString, consulta);
+        Programa p;
+        QCOMPARE(conectar(Tipo(tipo)), QString());
+        const QStringList errores = ejecutar(consulta);
+        QVERIFY2(errores.isEmpty(), qPrintable(errores.join(u'\n')));
+        QCOMPARE(rejilla()->rowCount(), 1000);
+        for (int r = 0; r < 1000; ++r) {
+            const int g = r + 1;
+            const QModelIndex largo = rejilla()->index(r, 1);
+            QCOMPARE(largo.data(QueryModel::kNullRole).toBool(), g % 7 == 0);
+            if (g % 7 != 0)
+                QCOMPARE(largo.data(Qt::EditRole).toString(), (u'ñ' + QString::number(g)).repeated(g * 37 % 1500));
+            QCOMPARE(rejilla()->index(r, 2).data(Qt::EditRole).toString(), QString(g * 11 % 5000, u'x'));
+        }
+    }
+
     void botonYVisorDeMemo()
     {
         Programa p;

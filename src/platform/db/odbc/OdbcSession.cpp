@@ -260,6 +260,12 @@ void OdbcSession::open()
     m_narrowUtf8 = driverName.contains(QLatin1String("maodbc")) || driverName.contains(QLatin1String("myodbc"))
                    || driverName.contains(QLatin1String("sqlite3odbc"))
                    || (driverName.contains(QLatin1String("psqlodbcw")) && qstrcmp(nl_langinfo(CODESET), "UTF-8") == 0);
+    // SQL_GD_BLOCK is a driver's word that it reads a value on any row of a block once
+    // placed there. psqlODBC keeps it, though its forward-only cursor does not list
+    // positioning; MariaDB's driver (3.1) gives nothing past a block's first row.
+    SQLUINTEGER getData = 0;
+    SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
+    m_getDataInBlocks = (getData & SQL_GD_BOUND) && (getData & SQL_GD_BLOCK) && !driverName.contains(QLatin1String("maodbc"));
     SQLWCHAR quote[8] = {};
     SQLSMALLINT quoteLength = 0;
     if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote - sizeof(SQLWCHAR), &quoteLength)))
@@ -699,22 +705,28 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
 
     // What the driver allows decides how rows come: in blocks bound column by column,
     // a long value's rest fetched on its row; one row at a time; or every value by
-    // SQLGetData when the driver cannot do better.
+    // SQLGetData when the driver cannot do better. Without long columns, a driver that
+    // only claims to read on any row of a block (MariaDB's) still gets blocks, as its
+    // server keeps values within their declared size; SQLite's claims nothing, and its
+    // values outgrow any declared size, so it gives one row at a time.
     SQLUINTEGER getData = 0;
     SQLGetInfo(m_dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
-    SQLUINTEGER cursor = 0;
-    SQLGetInfo(m_dbc, SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1, &cursor, sizeof cursor, nullptr);
     const bool getBound = getData & SQL_GD_BOUND;
-    const bool blocks = !anyLong || (getBound && (getData & SQL_GD_BLOCK) && (cursor & SQL_CA1_POS_POSITION));
+    const bool blocks = m_getDataInBlocks || (!anyLong && (getData & SQL_GD_BLOCK));
     std::u16string value;
-    const auto wholeValue = [&](SQLUSMALLINT c) -> bool {
+    const auto wholeValue = [&](SQLUSMALLINT c, bool cut) -> bool {
         // Reads a value by pieces from its start into value; false for NULL.
         constexpr SQLLEN kChunk = 4096;
         SQLWCHAR chunk[kChunk];
         value.clear();
-        for (;;) {
+        for (bool first = true;; first = false) {
             SQLLEN indicator = 0;
             const SQLRETURN g = SQLGetData(stmt, c, SQL_C_WCHAR, chunk, kChunk * SQLLEN(sizeof(SQLWCHAR)), &indicator);
+            // Nothing at all of a value the driver said was longer than its piece: never
+            // an empty value in its place.
+            if (g == SQL_NO_DATA && first && cut)
+                throw DbError(QStringLiteral("El controlador ODBC no dio entero el valor de la columna %1").arg(fields[c - 1].name),
+                              DbError::Category::Otro, 0, {}, DbError::Step::Leer);
             if (g == SQL_NO_DATA)
                 return true;
             if (!SQL_SUCCEEDED(g))
@@ -736,7 +748,7 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
             if (!SQL_SUCCEEDED(rc))
                 throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
             for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
-                if (wholeValue(c))
+                if (wholeValue(c, false))
                     writer.add(store, reinterpret_cast<const SQLWCHAR *>(value.data()), qsizetype(value.size()));
                 else
                     store.addNull();
@@ -808,7 +820,7 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
                         throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
                     positioned = true;
                 }
-                if (wholeValue(c))
+                if (wholeValue(c, true))
                     writer.add(store, reinterpret_cast<const SQLWCHAR *>(value.data()), qsizetype(value.size()));
                 else
                     store.addNull();
