@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QTreeView>
 
@@ -720,8 +721,16 @@ private slots:
         abrir(panel()->arbol(), susTablas);
         const QModelIndex otraVez = fila(m, susTablas, QStringLiteral("t"));
         QVERIFY(otraVez.isValid());
-        const auto hilos = [] { return QDir(QStringLiteral("/proc/self/task")).count(); };
-        const uint hilosAntes = hilos();
+        // Threads of Qt's pool that wrote a file meanwhile stay a while after; they are not the sheet's.
+        const auto hilos = [] {
+            int n = 0;
+            for (const QString &hilo : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile nombre(QStringLiteral("/proc/self/task/%1/comm").arg(hilo));
+                n += nombre.open(QIODevice::ReadOnly) && nombre.readAll().trimmed() != "Thread (pooled)";
+            }
+            return n;
+        };
+        const int hilosAntes = hilos();
         const int hojas = formMenuPrincipal->hojas()->hojas().size();
         panel()->primerasFilas(otraVez);
         QCOMPARE(formMenuPrincipal->hojas()->hojas().size(), hojas + 1);
