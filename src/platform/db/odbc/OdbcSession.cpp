@@ -265,6 +265,7 @@ void OdbcSession::open()
     // positioning; MariaDB's driver (3.1) gives nothing past a block's first row.
     SQLUINTEGER getData = 0;
     SQLGetInfoW(dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
+    m_getDataExtensions = getData;
     m_getDataInBlocks = (getData & SQL_GD_BOUND) && (getData & SQL_GD_BLOCK) && !driverName.contains(QLatin1String("maodbc"));
     SQLWCHAR quote[8] = {};
     SQLSMALLINT quoteLength = 0;
@@ -709,8 +710,7 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
     // only claims to read on any row of a block (MariaDB's) still gets blocks, as its
     // server keeps values within their declared size; SQLite's claims nothing, and its
     // values outgrow any declared size, so it gives one row at a time.
-    SQLUINTEGER getData = 0;
-    SQLGetInfo(m_dbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData, nullptr);
+    const SQLUINTEGER getData = m_getDataExtensions;
     const bool getBound = getData & SQL_GD_BOUND;
     const bool blocks = m_getDataInBlocks || (!anyLong && (getData & SQL_GD_BLOCK));
     std::u16string value;

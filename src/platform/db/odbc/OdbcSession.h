@@ -74,6 +74,7 @@ private:
     void *m_env = nullptr;
     void *m_dbc = nullptr;
     bool m_narrowUtf8 = false; // the driver's narrow text is UTF-8
+    unsigned m_getDataExtensions = 0; // what SQLGetData can do, as the driver says
     bool m_getDataInBlocks = false; // SQLGetData reads any row of a block it is placed on
     QString m_quote = QStringLiteral("\"");
     LinkSecurity m_link;
