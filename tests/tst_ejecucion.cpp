@@ -458,14 +458,24 @@ private slots:
     void valoresLargosEnterosEnCadaFila_data()
     {
         QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("preparar");
         QTest::addColumn<QString>("consulta");
-        QTest::newRow("odbc mariadb") << int(Tipo::ODBCMariaDB)
+        QTest::newRow("odbc mariadb") << int(Tipo::ODBCMariaDB) << QString()
                                       << "SELECT seq, IF(seq % 7 = 0, NULL, REPEAT(CONCAT('ñ', seq), seq * 37 % 1500)), "
                                          "REPEAT('x', seq * 11 % 5000) FROM seq_1_to_1000";
-        QTest::newRow("odbc postgresql") << int(Tipo::ODBCPostgreSQL)
+        // TEXT columns come in blocks, bound whole: the longest value a latin1 TEXT holds
+        // takes three times its size in UTF-8.
+        QTest::newRow("odbc mariadb, text")
+            << int(Tipo::ODBCMariaDB)
+            << "DROP TABLE IF EXISTS prueba_largos;\n"
+               "CREATE TABLE prueba_largos (id INT PRIMARY KEY, a TEXT, b TEXT, c TEXT CHARACTER SET latin1) CHARSET utf8mb4;\n"
+               "INSERT INTO prueba_largos SELECT seq, IF(seq % 7 = 0, NULL, REPEAT(CONCAT('ñ', seq), seq * 37 % 1500)), "
+               "REPEAT('x', seq * 11 % 5000), IF(seq % 50 = 1, REPEAT('€', 65535), '€') FROM seq_1_to_1000"
+            << "SELECT id, a, b, c FROM prueba_largos ORDER BY id";
+        QTest::newRow("odbc postgresql") << int(Tipo::ODBCPostgreSQL) << QString()
                                          << "SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE repeat('ñ' || g, g * 37 % 1500) END, "
                                             "repeat('x', g * 11 % 5000) FROM generate_series(1, 1000) g";
-        QTest::newRow("odbc sqlite") << int(Tipo::ODBCSQLite)
+        QTest::newRow("odbc sqlite") << int(Tipo::ODBCSQLite) << QString()
                                      << "SELECT g, CASE WHEN g % 7 = 0 THEN NULL ELSE replace(hex(zeroblob(g * 37 % 1500)), '00', 'ñ' || g) END, "
                                         "replace(hex(zeroblob(g * 11 % 5000)), '00', 'x') FROM "
                                         "(WITH RECURSIVE n(g) AS (SELECT 1 UNION ALL SELECT g + 1 FROM n WHERE g < 1000) SELECT g FROM n)";
@@ -473,9 +483,12 @@ private slots:
     void valoresLargosEnterosEnCadaFila()
     {
         QFETCH(int, tipo);
+        QFETCH(QString, preparar);
         QFETCH(QString, consulta);
         Programa p;
         QCOMPARE(conectar(Tipo(tipo)), QString());
+        for (const QString &s : preparar.split(u'\n', Qt::SkipEmptyParts))
+            QCOMPARE(esperar(md->marcadas().constFirst()->tabla(), false, s), QString());
         const QStringList errores = ejecutar(consulta);
         QVERIFY2(errores.isEmpty(), qPrintable(errores.join(u'\n')));
         QCOMPARE(rejilla()->rowCount(), 1000);
@@ -486,6 +499,8 @@ private slots:
             if (g % 7 != 0)
                 QCOMPARE(largo.data(Qt::EditRole).toString(), (u'ñ' + QString::number(g)).repeated(g * 37 % 1500));
             QCOMPARE(rejilla()->index(r, 2).data(Qt::EditRole).toString(), QString(g * 11 % 5000, u'x'));
+            if (rejilla()->columnCount() > 3)
+                QCOMPARE(rejilla()->index(r, 3).data(Qt::EditRole).toString(), QString(g % 50 == 1 ? 65535 : 1, u'€'));
         }
     }
 

@@ -15,6 +15,7 @@
 #include <sqlucode.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -23,7 +24,11 @@ namespace {
 // of a longer value read with SQLGetData.
 constexpr SQLULEN kMaxBoundChars = 4000;
 constexpr SQLLEN kLongPieceChars = 2048;
+// A long column bound whole (TEXT's limit) reserves room for its longest value on every
+// row of a block; only the pages its values reach are touched, counted as a piece.
+constexpr SQLULEN kMaxWholeChars = 65535;
 constexpr qsizetype kRowsetBytes = 1024 * 1024;
+constexpr qsizetype kRowsetReservedBytes = 16 * 1024 * 1024;
 constexpr SQLULEN kMaxRowset = 1024;
 
 QString fromWide(const SQLWCHAR *text, qsizetype length)
@@ -644,7 +649,8 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
         bool isLong = false;
         SQLLEN widthChars = 0; // room for text, terminator included
         SQLLEN widthBytes = 0;
-        std::vector<char> buffer;
+        bool whole = false; // long, but bound with room for its longest value
+        std::unique_ptr<char[]> buffer;
         std::vector<SQLLEN> indicators;
     };
     // Drivers known to hand narrow text over as UTF-8 skip a conversion on both sides;
@@ -655,8 +661,12 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
     SQLNumResultCols(stmt, &count);
     QVector<Field> fields;
     std::vector<Column> columns(static_cast<size_t>(count));
+    // A driver that reads no long value's rest past a block's first row (MariaDB's) still
+    // gets blocks where every long column has a size its server keeps.
+    const bool bindWhole = !m_getDataInBlocks && (m_getDataExtensions & SQL_GD_BLOCK);
     bool anyLong = false;
     qsizetype rowBytes = 0;
+    qsizetype rowReservedBytes = 0;
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
         SQLWCHAR name[256];
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
@@ -694,10 +704,13 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
         // a long value gets a piece of that size, and the rest when it does not fit.
         const SQLULEN chars = std::max<SQLULEN>(size, SQLULEN(std::max<SQLLEN>(display, 0)));
         column.isLong = isLongType(type) || chars == 0 || chars > kMaxBoundChars;
+        column.whole = column.isLong && bindWhole && chars > 0 && chars <= kMaxWholeChars;
+        column.isLong = column.isLong && !column.whole;
         column.widthChars = column.isLong ? kLongPieceChars : SQLLEN(chars) * (narrow ? 4 : 2) + 1;
         column.widthBytes = column.widthChars * unit;
         anyLong = anyLong || column.isLong;
-        rowBytes += column.widthBytes + SQLLEN(sizeof(SQLLEN));
+        rowBytes += (column.whole ? kLongPieceChars * unit : column.widthBytes) + SQLLEN(sizeof(SQLLEN));
+        rowReservedBytes += column.widthBytes + SQLLEN(sizeof(SQLLEN));
     }
     SQLLEN driverCount = -1;
     SQLRowCount(stmt, &driverCount);
@@ -760,8 +773,9 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
         }
     }
 
-    SQLULEN rowset = blocks ? std::clamp<SQLULEN>(SQLULEN(kRowsetBytes / std::max<qsizetype>(rowBytes, 1)), 1, kMaxRowset)
-                            : 1;
+    const qsizetype blockRows = std::min(kRowsetBytes / std::max<qsizetype>(rowBytes, 1),
+                                         kRowsetReservedBytes / std::max<qsizetype>(rowReservedBytes, 1));
+    SQLULEN rowset = blocks ? std::clamp<SQLULEN>(SQLULEN(blockRows), 1, kMaxRowset) : 1;
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0))
         || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rowset), 0)))
         rowset = 1;
@@ -771,9 +785,12 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
     SQLSetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, statuses.data(), 0);
     for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(count); ++c) {
         Column &column = columns[size_t(c - 1)];
-        column.buffer.assign(size_t(column.widthBytes) * rowset, 0);
+        // Room bound whole is left as the allocator gives it: a value is read only as far as
+        // its length, and zeroing would touch every reserved page.
+        const size_t bytes = size_t(column.widthBytes) * rowset;
+        column.buffer.reset(column.whole ? new char[bytes] : new char[bytes]());
         column.indicators.assign(rowset, 0);
-        if (!SQL_SUCCEEDED(SQLBindCol(stmt, c, narrow ? SQL_C_CHAR : SQL_C_WCHAR, column.buffer.data(),
+        if (!SQL_SUCCEEDED(SQLBindCol(stmt, c, narrow ? SQL_C_CHAR : SQL_C_WCHAR, column.buffer.get(),
                                       column.widthBytes, column.indicators.data())))
             throw diagnostics(SQL_HANDLE_STMT, stmt, QStringLiteral("Error de ODBC"), DbError::Step::Leer);
     }
@@ -801,7 +818,7 @@ void OdbcSession::readResult(void *stmt, ResultSink &sink, const CancelFlag &can
                     store.addNull();
                     continue;
                 }
-                const char *bytes = column.buffer.data() + size_t(r) * size_t(column.widthBytes);
+                const char *bytes = column.buffer.get() + size_t(r) * size_t(column.widthBytes);
                 // In bytes: a division by the unit, on every cell, showed in the profile.
                 const bool cut = indicator == SQL_NO_TOTAL || indicator >= column.widthBytes;
                 if (!cut && narrow) {
