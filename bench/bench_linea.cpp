@@ -1,8 +1,9 @@
 // Typing in one long line, as a dump with one INSERT per line makes it: a line of N KB
 // of VALUES tuples in the editor with its highlighting and completion, shown; prints the
 // time of a key typed in the middle of the line until it is painted (best, median and worst of nine),
-// and of moving the caret from the start into the middle and painting. The same again in
-// plain text, as the memo and "Última SQL ejecutada" show it.
+// of moving the caret from the start into the middle and painting, and of moving it on to
+// just past the next parenthesis, where the braces are matched. The same again in plain
+// text, as the memo and "Última SQL ejecutada" show it.
 //   bench_linea [KB...]        (default 1024 and 20480)
 #include "platform/editor/SqlEditor.h"
 #include "query/Completado.h"
@@ -75,8 +76,15 @@ int main(int argc, char **argv)
             teclas.push_back(ms(reloj));
         }
         std::sort(teclas.begin(), teclas.end());
-        std::printf("linea_kb=%d modo=%s ir_al_medio_ms=%.1f tecla_ms_mejor=%.1f tecla_ms_mediana=%.1f tecla_ms_peor=%.1f\n", kb,
-                    sql ? "sql" : "texto", irAlMedio, teclas.front(), teclas[teclas.size() / 2], teclas.back());
+
+        const auto caret = static_cast<qsizetype>(editor.SendScintilla(QsciScintilla::SCI_GETCURRENTPOS));
+        reloj.restart();
+        editor.SendScintilla(QsciScintilla::SCI_GOTOPOS, static_cast<unsigned long>(editor.bytes().indexOf('(', caret) + 1));
+        editor.repaint();
+        const double irAlParentesis = ms(reloj);
+        std::printf("linea_kb=%d modo=%s ir_al_medio_ms=%.1f tecla_ms_mejor=%.1f tecla_ms_mediana=%.1f tecla_ms_peor=%.1f "
+                    "ir_al_parentesis_ms=%.1f\n", kb, sql ? "sql" : "texto", irAlMedio, teclas.front(),
+                    teclas[teclas.size() / 2], teclas.back(), irAlParentesis);
         std::fflush(stdout);
     }
     return 0;

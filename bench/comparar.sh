@@ -314,8 +314,8 @@ for kb in ${TARVENIX_BENCH_LINEA:-1024 4096 20480}; do
   una "$bin/bench_linea" "$kb"
   while read -r l; do
     v() { echo "$l" | grep -oE "$1=[^ ]+" | cut -d= -f2; }
-    printf '  línea de %6s kB, %-5s: tecla mejor %s ms, mediana %s ms, peor %s ms; ir al medio %s ms\n' "$kb" "$(v modo)" \
-      "$(v tecla_ms_mejor)" "$(v tecla_ms_mediana)" "$(v tecla_ms_peor)" "$(v ir_al_medio_ms)"
+    printf '  línea de %6s kB, %-5s: tecla mejor %s ms, mediana %s ms, peor %s ms; ir al medio %s ms, tras un paréntesis %s ms\n' \
+      "$kb" "$(v modo)" "$(v tecla_ms_mejor)" "$(v tecla_ms_mediana)" "$(v tecla_ms_peor)" "$(v ir_al_medio_ms)" "$(v ir_al_parentesis_ms)"
   done < <(grep '^linea_kb=' "$tmp/salida")
 done
 echo "  (objetivo: <= 16 ms por tecla, pintada, a 1, 4 y 20 MB)"

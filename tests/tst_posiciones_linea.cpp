@@ -57,20 +57,28 @@ class PruebaPosicionesLinea : public QObject
     Q_OBJECT
 
 private slots:
+    // A short line's pieces are all short and joined when many; a long one's are not.
+    void posiciones_data()
+    {
+        QTest::addColumn<int>("longitud");
+        QTest::newRow("4.000 caracteres") << 4000;
+        QTest::newRow("40.000 caracteres") << 40000;
+    }
     // Positions are whole numbers, so every sum is exact and must come back as it went in.
     void posiciones()
     {
+        QFETCH(int, longitud);
         QRandomGenerator azar(20270104);
-        int capacidad = 5000;
+        int capacidad = longitud + 1000;
         LinePositions posiciones;
         posiciones.Allocate(capacidad);
-        std::vector<float> modelo(4001);
+        std::vector<float> modelo(longitud + 1);
         Scintilla::XYPOSITION *plano = posiciones.Flat();
         for (size_t i = 0; i < modelo.size(); ++i)
             plano[i] = modelo[i] = float(7 * i);
         posiciones.Held(int(modelo.size()));
         std::vector<float> nuevas(capacidad + 1);
-        int donde = 2000;
+        int donde = longitud / 2;
         for (int tecla = 1; tecla <= 2000; ++tecla) {
             const int n = int(modelo.size()) - 1;
             donde = dondeCae(azar, donde, n);
